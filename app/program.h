@@ -1,0 +1,42 @@
+#pragma once
+// What every stage works on: the one state record, the window, and the few
+// run settings that the window does not hold (the seed, whether to pause).
+#include <cstdint>
+#include <optional>
+
+#include "app/bitmap.h"
+#include "app/window.h"
+#include "net/random_generator.h"
+#include "state/network_state.h"
+#include "train/hidden_cache.h"
+
+struct Run_options {
+    std::optional<std::uint32_t> Fixed_seed;  // set: W2 seeding uses it instead of the clock
+    bool Pauses = true;                       // the 1000 ms pause at the start of six stages
+    // Which tests the run executes, in the window's order 3, 2, 1.
+    bool Run_algorithm_3 = true, Run_algorithm_2 = true, Run_algorithm_1 = true;
+};
+
+// Optional watcher of a run's results, for the command-line runner's fingerprints.
+class Run_observer {
+public:
+    virtual ~Run_observer() = default;
+    virtual void W2_seeded() {}
+    virtual void Test_image_done(Control /*stage_label*/, int /*image*/) {}
+};
+
+struct Program {
+    Program(Network_state& state, Window& window, Hidden_cache& hidden_cache)
+        : s(state), ui(window), cache(hidden_cache) {}
+
+    Network_state& s;
+    Window& ui;
+    Hidden_cache& cache;
+    Run_options options;
+    Run_observer* observer = nullptr;
+    Random_generator random;
+    std::uint32_t Seed_used = 0;
+    char Decimal_separator = ',';
+    Bitmap Picture_bitmap;
+    bool Loading = false;  // a load started by a view button is in progress
+};

@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libquorbel_logic.a"
+)
