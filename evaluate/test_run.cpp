@@ -1,0 +1,85 @@
+#include "evaluate/test_run.h"
+
+#include "app/duration.h"
+#include "app/handlers.h"
+#include "app/stage_frame.h"
+#include "app/text_number.h"
+#include "net/float_checks.h"
+#include "net/forward_pass.h"
+
+std::string Total_time_text(std::int32_t elapsed_ms) { return "All_t[ms]=" + Int_to_text(elapsed_ms); }
+
+std::string Per_image_text(const char* prefix, std::int32_t elapsed_ms, char decimal_separator) {
+    const double per_image = static_cast<double>(static_cast<long double>(elapsed_ms) / 10000);
+    return prefix + Format_general(per_image, decimal_separator);
+}
+
+std::string Accuracy_text(double accuracy, char decimal_separator) {
+    return Format_fixed2(accuracy, decimal_separator);
+}
+
+std::int32_t Elapsed_ms_of(Date_time duration) {
+    const Decoded_time t = Decode_duration(duration);
+    return t.milliseconds + t.seconds * 1000 + t.minutes * 60000;
+}
+
+namespace {
+
+const Test_stage Algorithm_3_stage{Control::Algorithm_3, Control::Label_Alg_3, Control::Label43,
+                                   Control::Label44, "talg3[ms]=", Control::Label7};
+const Test_stage Algorithm_2_stage{Control::Algorithm_2, Control::Label_Alg_2, Control::Label9,
+                                   Control::Label1, "talg2[ms]=", Control::Label13};
+const Test_stage Algorithm_1_stage{Control::Algorithm_1, Control::Label_Alg_1, Control::Label11,
+                                   Control::Label10, "talg1[ms]=", Control::Label15};
+
+// Algorithm-1 shows which image it is at, at most about every two seconds.
+struct Progress_count {
+    static constexpr bool Shown = true;
+    static void Begin(Program& p) { p.s.Progress_mark = p.ui.Now(); }
+    static void Before_image(Program& p, int n) {
+        Pump_when_due(p, p.s.Progress_mark, [&] { p.ui.Set_text(Control::Label23, Int_to_text(n)); });
+    }
+};
+struct No_progress {
+    static constexpr bool Shown = false;
+    static void Begin(Program&) {}
+    static void Before_image(Program&, int) {}
+};
+
+template <class Progress, class Source>
+void Test_run(Program& p, const Test_stage& t, Source source) {
+    Network_state& s = p.s;
+    const Stage stage{t.caption, t.button, true, true};
+    Stage_begin(p, stage);
+
+    s.Mark_time = p.ui.Now();
+    s.Correct_count = 0;
+    Progress::Begin(p);
+    for (int n = 1; n <= N_test; ++n) {
+        s.Current_sample = n;
+        Progress::Before_image(p, n);
+        Clear_float_status();
+        Forward_pass(s, s.Test_images[n], source);
+        Check_float_status();
+        Predict_digit(s);
+        if (s.Test_labels[n] == s.Predicted) ++s.Correct_count;
+        if (p.observer) p.observer->Test_image_done(t.caption, n);
+    }
+    s.Current_sample = N_test + 1;
+    s.Accuracy = static_cast<double>(static_cast<long double>(s.Correct_count) / 10000 * 100);
+    s.Elapsed_ms = Elapsed_ms_of(p.ui.Now() - s.Mark_time);
+
+    p.ui.Set_text(t.total_label, Total_time_text(s.Elapsed_ms));
+    p.ui.Set_text(t.per_image_label, Per_image_text(t.per_image_prefix, s.Elapsed_ms, p.Decimal_separator));
+    p.ui.Set_text(t.accuracy_label, Accuracy_text(s.Accuracy, p.Decimal_separator));
+    p.ui.Set_enabled(t.button, true);
+    p.ui.Set_font_color(t.caption, Black);
+    if (Progress::Shown) p.ui.Set_text(Control::Label23, "10000");
+    p.ui.Pump_events();
+}
+
+}  // namespace
+
+void Algorithm_3Click(Program& p) { Test_run<No_progress>(p, Algorithm_3_stage, Stored_matrix{p.s}); }
+void Algorithm_2Click(Program& p) { Test_run<No_progress>(p, Algorithm_2_stage, Regenerated_column{p.s}); }
+void Algorithm_1Click(Program& p) { Test_run<Progress_count>(p, Algorithm_1_stage, Regenerated_value{p.s}); }

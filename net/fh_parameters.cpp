@@ -1,0 +1,72 @@
+// Measuring fh: the range of every neuron's raw sum over the 60000 training
+// images (in stored pixel order), then the mean of its scaled value over images
+// 1 to 1000 (in T-pattern order).
+#include "app/handlers.h"
+#include "app/stage_frame.h"
+#include "data/input_vector.h"
+#include "net/float_checks.h"
+#include "net/forward_pass.h"
+
+namespace {
+
+void Range_pass(Program& p) {
+    Network_state& s = p.s;
+    s.Mark_time = p.ui.Now();
+    Stored_matrix source{s};
+    for (int n = 1; n <= N_train; ++n) {
+        Pump_when_due(p, s.Mark_time);
+        Clear_float_status();
+        To_input_vector(s.Train_images[n], s.Y);
+        s.Hidden[0] = s.Hidden_max[0] = s.Hidden_min[0] = 1;
+        Hidden_sums(s.Y, s.P, source, s.Hidden.data());
+        for (int j = 1; j <= s.P; ++j) {
+            const double S = s.Hidden[j];
+            if (S > s.Hidden_max[j]) s.Hidden_max[j] = S;
+            if (S < s.Hidden_min[j]) s.Hidden_min[j] = S;
+        }
+        Check_float_status();
+    }
+}
+
+// The raw sums of images 1..1000 are computed image by image (each image is
+// reordered and converted once); the means are then formed neuron by neuron, in
+// image order, exactly as a neuron-outer loop forms them.
+void Mean_pass(Program& p) {
+    Network_state& s = p.s;
+    constexpr int Mean_images = 1000;
+    double* sums = p.cache.Values.get();  // 1000 rows of the training cache, free until training
+    const int row = Hidden_cache::Row;
+    Stored_matrix source{s};
+    Clear_float_status();
+    for (int n = 1; n <= Mean_images; ++n) {
+        Input_from_image(s, s.Train_images[n]);
+        Hidden_sums(s.Y, s.P, source, sums + static_cast<std::size_t>(n - 1) * row);
+    }
+    Check_float_status();
+    for (int j = 1; j <= s.P; ++j) {
+        s.Mean_sum = 0;
+        for (int n = 1; n <= Mean_images; ++n) {
+            const double S = sums[static_cast<std::size_t>(n - 1) * row + j];
+            const long double numerator = static_cast<long double>(S) - s.Hidden_min[j];
+            const long double denominator = static_cast<long double>(s.Hidden_max[j]) - s.Hidden_min[j];
+            s.Hidden[j] = static_cast<double>(numerator / denominator - 0.5L);
+            s.Mean_sum = static_cast<double>(static_cast<long double>(s.Mean_sum) + s.Hidden[j]);
+        }
+        Check_float_status();
+        s.Mean_sum = static_cast<double>(static_cast<long double>(s.Mean_sum) / 1000);
+        s.Hidden_mean[j] = s.Mean_sum;
+    }
+}
+
+}  // namespace
+
+void Fh_activ_fun_parametersClick(Program& p) {
+    Network_state& s = p.s;
+    const Stage stage{Control::Label_Fh_activ_fun_parameters, Control::Fh_activ_fun_parameters, true, false};
+    Run_stage(p, stage, [&] {
+        for (int j = 0; j <= s.P; ++j) s.Hidden_max[j] = 0;
+        for (int j = 0; j <= s.P; ++j) s.Hidden_min[j] = 100;
+        Range_pass(p);
+        Mean_pass(p);
+    });
+}

@@ -1,0 +1,31 @@
+#include "net/forward_pass.h"
+
+#include "data/input_vector.h"
+
+double Sigmoid(double x) {
+    const long double e = Extended_exp(-static_cast<long double>(x));
+    return static_cast<double>(1.0L / (1.0L + e));
+}
+
+void Output_layer(Network_state& s, const double* hidden) {
+    // The ten outputs' sums advance together, each in its own order j = 0..P.
+    double acc[N_max + 1] = {};
+    for (int j = 0; j <= s.P; ++j) {
+        const long double h = hidden[j];
+        const auto& w = s.W2[j];
+        for (int k = 0; k <= N_max; ++k) acc[k] = static_cast<double>(h * w[k] + acc[k]);
+    }
+    for (int k = 0; k <= N_max; ++k) s.Output[k] = Sigmoid(acc[k]);
+}
+
+void Predict_digit(Network_state& s) {
+    s.Predicted = 1;
+    for (int k = 0; k <= N_max; ++k)
+        if (s.Output[k] > s.Output[s.Predicted]) s.Predicted = k;
+}
+
+void Input_from_image(Network_state& s, const Image_record& image) {
+    Image_record reordered;
+    Apply_T_pattern(s, image, reordered);
+    To_input_vector(reordered, s.Y);
+}

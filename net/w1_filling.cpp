@@ -1,0 +1,57 @@
+#include "net/w1_filling.h"
+
+#include "app/duration.h"
+#include "app/handlers.h"
+#include "app/stage_frame.h"
+#include "app/text_number.h"
+#include "net/float_checks.h"
+#include "net/w1_formula.h"
+
+double Read_parameter(const std::string& text, char decimal_separator) {
+    std::string replaced = text;
+    for (char& c : replaced)
+        if (c == '.') c = decimal_separator;
+    for (char& c : replaced)
+        if (c == ',') c = decimal_separator;
+    return Text_to_double(replaced, decimal_separator);
+}
+
+std::uint32_t Reseed(Program& p) {
+    const std::uint32_t seed = p.options.Fixed_seed
+                                   ? *p.options.Fixed_seed
+                                   : static_cast<std::uint32_t>(Duration_ms(p.ui.Now()));
+    p.random.Seed(seed);
+    p.Seed_used = seed;
+    return seed;
+}
+
+namespace {
+
+// Each element is formed, checked, and only then stored: an element that
+// overflows leaves W1 filled up to the one before it.
+void Store_element(double& element, double value) {
+    Check_float_status();
+    element = value;
+}
+
+}  // namespace
+
+void Setting_Array_W1Click(Program& p) {
+    Network_state& s = p.s;
+    const Stage stage{Control::Label_Setting_Array, Control::Setting_Array_W1, true, true};
+    Run_stage(p, stage, [&] {
+        Reseed(p);
+        s.r = Read_parameter(p.ui.Text(Control::Edit26), p.Decimal_separator);
+        s.B = Read_parameter(p.ui.Text(Control::Edit28), p.Decimal_separator);
+        s.A = Read_parameter(p.ui.Text(Control::Edit5), p.Decimal_separator);
+
+        Clear_float_status();
+        for (int i = 0; i <= Y_max; ++i) Store_element(s.W1[i][1], W1_seed(i, s.A, s.B));
+        for (int j = 2; j <= s.P; ++j)
+            for (int i = 0; i <= Y_max; ++i) Store_element(s.W1[i][j], Logistic_step(s.W1[i][j - 1], s.r));
+
+        for (int j = 0; j <= s.P; ++j)
+            for (int k = 0; k <= N_max; ++k) s.W2[j][k] = 0.5 - p.random.Next();
+        if (p.observer) p.observer->W2_seeded();
+    });
+}

@@ -1,0 +1,234 @@
+// The forward pass, its three weight sources, and the fh measurement.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+
+#include "app/quorbel_error.h"
+#include "data/input_vector.h"
+#include "net/forward_pass.h"
+#include "program_fixture.h"
+
+namespace {
+
+std::string Error_of(auto&& f) {
+    try {
+        f();
+    } catch (const Quorbel_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+TEST(Sigmoid, EdgeValues) {
+    EXPECT_EQ(Sigmoid(0), 0.5);
+    EXPECT_EQ(Sigmoid(40), 1.0);
+    EXPECT_EQ(Sigmoid(-800), 0.0);
+    EXPECT_GT(Sigmoid(-700), 0.0);  // subnormal range before it reaches 0
+}
+
+TEST(PredictDigit, TiesFavourOneThenTheLowestIndex) {
+    struct Case {
+        std::vector<int> largest;  // outputs holding the largest value
+        int predicted;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 1},
+        {{0, 1}, 1},
+        {{0, 2}, 0},
+        {{3, 7}, 3},
+        {{9}, 9},
+        {{1, 8}, 1},
+    };
+    auto state = Make_network_state();
+    for (const Case& c : cases) {
+        for (int k = 0; k <= N_max; ++k) state->Output[k] = 0.25;
+        for (int k : c.largest) state->Output[k] = 0.75;
+        Predict_digit(*state);
+        EXPECT_EQ(state->Predicted, c.predicted);
+    }
+}
+
+// A trained-looking network on random images, to compare the sources on.
+struct Forward : ::testing::Test {
+    Headless_program h;
+    Network_state& s = h.s;
+    std::mt19937 random{7};
+
+    void Prepare(int P) {
+        s.P = P;
+        h.Identity_pattern();
+        Setting_Array_W1Click(h.program);
+        for (int j = 1; j <= P; ++j) {
+            s.Hidden_max[j] = 40.0 + j;
+            s.Hidden_min[j] = -30.0 - j;
+            s.Hidden_mean[j] = 0.01 * j;
+        }
+    }
+    Image_record Random_image() {
+        Image_record image{};
+        image[0] = 1;
+        for (int k = 1; k <= Y_max; ++k) image[k] = random() % 3 == 0 ? static_cast<std::uint8_t>(random()) : 0;
+        return image;
+    }
+    struct Result {
+        std::vector<std::uint64_t> hidden, output;
+        friend bool operator==(const Result&, const Result&) = default;
+    };
+    Result Take() const {
+        Result r;
+        for (int j = 0; j <= s.P; ++j) r.hidden.push_back(Bits(s.Hidden[j]));
+        for (int k = 0; k <= N_max; ++k) r.output.push_back(Bits(s.Output[k]));
+        return r;
+    }
+};
+
+TEST_F(Forward, ThreeSourcesGiveBitIdenticalLayers) {
+    for (int P : {1, 7, 25, 200}) {
+        SCOPED_TRACE(P);
+        Prepare(P);
+        for (int image = 0; image < 3; ++image) {
+            const Image_record record = Random_image();
+            Forward_pass(s, record, Stored_matrix{s});
+            const Result stored = Take();
+            Forward_pass(s, record, Regenerated_column{s});
+            EXPECT_EQ(Take(), stored);
+            EXPECT_EQ(Bits(s.W1_column[Y_max]), Bits(s.W1[Y_max][P]));
+            Forward_pass(s, record, Regenerated_value{s});
+            EXPECT_EQ(Take(), stored);
+        }
+    }
+}
+
+TEST_F(Forward, HiddenSumIsTheRunningSumInInputOrder) {
+    Prepare(3);
+    const Image_record record = Random_image();
+    Forward_pass(s, record, Stored_matrix{s});
+    for (int j = 1; j <= 3; ++j) {
+        // The straight loop the pass must agree with, one term at a time.
+        double S = 0;
+        for (int i = 0; i <= Y_max; ++i) S = static_cast<double>(static_cast<long double>(s.Y[i]) * s.W1[i][j] + S);
+        const long double scaled =
+            (static_cast<long double>(S) - s.Hidden_min[j]) / (static_cast<long double>(s.Hidden_max[j]) - s.Hidden_min[j]);
+        EXPECT_EQ(Bits(s.Hidden[j]), Bits(static_cast<double>((scaled - 0.5L) - s.Hidden_mean[j])));
+    }
+    EXPECT_EQ(s.Hidden[0], 1.0);
+}
+
+TEST_F(Forward, NoHiddenNeuronsLeavesTheBiasOnly) {
+    Prepare(1);
+    s.P = 0;
+    for (int k = 0; k <= N_max; ++k) s.W2[0][k] = 0.1 * k - 0.4;
+    Forward_pass(s, Random_image(), Stored_matrix{s});
+    EXPECT_EQ(s.Hidden[0], 1.0);
+    for (int k = 0; k <= N_max; ++k) EXPECT_EQ(s.Output[k], Sigmoid(s.W2[0][k]));
+}
+
+TEST_F(Forward, AllZeroW2GivesHalfEverywhereAndPredictsOne) {
+    Prepare(5);
+    for (auto& row : s.W2) std::ranges::fill(row, 0.0);
+    Forward_pass(s, Random_image(), Stored_matrix{s});
+    for (int k = 0; k <= N_max; ++k) EXPECT_EQ(s.Output[k], 0.5);
+    Predict_digit(s);
+    EXPECT_EQ(s.Predicted, 1);
+}
+
+// The fh stage on a training set made here.
+struct Fh : Forward {
+    void Fill_training_set() {
+        for (int n = 1; n <= N_train; ++n) s.Train_images[n] = Random_image();
+    }
+};
+
+TEST_F(Fh, RangeAndMeanFollowTheirRules) {
+    Prepare(9);
+    Fill_training_set();
+    s.Hidden_mean[9] = 123;
+    Fh_activ_fun_parametersClick(h.program);
+    for (int j = 1; j <= 9; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_GE(s.Hidden_max[j], 0.0);
+        EXPECT_LE(s.Hidden_min[j], 100.0);
+        EXPECT_GE(s.Hidden_mean[j], -0.5);  // identity table: every scaled value in [-0.5, 0.5]
+        EXPECT_LE(s.Hidden_mean[j], 0.5);
+    }
+    EXPECT_EQ(s.Hidden_max[0], 1.0);
+    EXPECT_EQ(s.Hidden_min[0], 1.0);
+
+    // Neuron 3's mean, formed the straight way: images 1..1000, terms 0..784.
+    double mean_sum = 0;
+    for (int n = 1; n <= 1000; ++n) {
+        To_input_vector(s.Train_images[n], s.Y);
+        double S = 0;
+        for (int i = 0; i <= Y_max; ++i) S = static_cast<double>(static_cast<long double>(s.Y[i]) * s.W1[i][3] + S);
+        const double scaled = static_cast<double>((static_cast<long double>(S) - s.Hidden_min[3]) /
+                                                      (static_cast<long double>(s.Hidden_max[3]) - s.Hidden_min[3]) -
+                                                  0.5L);
+        mean_sum = static_cast<double>(static_cast<long double>(mean_sum) + scaled);
+    }
+    EXPECT_EQ(Bits(s.Hidden_mean[3]), Bits(static_cast<double>(static_cast<long double>(mean_sum) / 1000)));
+}
+
+TEST_F(Fh, StartValuesTakePartAndOneImageCanSetBothBounds) {
+    Prepare(2);
+    // Neuron 1 sees a sum of 5 once and larger sums never; neuron 2 only negative sums.
+    for (int i = 0; i <= Y_max; ++i) {
+        s.W1[i][1] = 0;
+        s.W1[i][2] = -1;
+    }
+    s.W1[0][1] = 5;  // bias weight: S = 5 for every image
+    Fill_training_set();
+    s.W1[1][1] = 1;  // image-dependent part for neuron 1 only from pixel 1
+    for (int n = 1; n <= N_train; ++n) s.Train_images[n][1] = 0;
+    s.Train_images[2][1] = 255;  // image 2: S = 6
+    EXPECT_EQ(Error_of([&] { Fh_activ_fun_parametersClick(h.program); }), "");
+    EXPECT_EQ(s.Hidden_max[1], 6.0);
+    EXPECT_EQ(s.Hidden_min[1], 5.0);  // set by the first image together with the max
+    EXPECT_EQ(s.Hidden_max[2], 0.0);  // all sums negative: keeps its start value
+    EXPECT_LT(s.Hidden_min[2], -1.0);
+}
+
+TEST_F(Fh, EmptyRangeEndsTheMeanPass) {
+    h.window.Set_text(Control::Edit5, "0");  // A = 0: neuron 1's weights are all 0
+    Prepare(3);
+    Fill_training_set();
+    s.Hidden_mean[1] = 7;
+    EXPECT_EQ(Error_of([&] { Fh_activ_fun_parametersClick(h.program); }), "Invalid floating point operation");
+    EXPECT_EQ(s.Hidden_max[1], 0.0);
+    EXPECT_EQ(s.Hidden_min[1], 0.0);
+    EXPECT_EQ(s.Hidden_mean[1], 7.0);
+    EXPECT_EQ(h.window.Font_color(Control::Label_Fh_activ_fun_parameters), Aqua);
+
+    // The range is measured in stored order, the mean in T-pattern order: a neuron
+    // that sees only 0 in the one and a non-zero sum in the other divides by zero.
+    h.window.Set_text(Control::Edit5, "0,3");
+    Prepare(1);
+    for (int i = 0; i <= Y_max; ++i) s.W1[i][1] = i == 1 ? 1 : 0;
+    for (int n = 1; n <= N_train; ++n) {
+        s.Train_images[n][1] = 0;
+        s.Train_images[n][2] = 255;
+    }
+    s.T_pattern[1] = {2, 1};  // input 1 takes record byte 2
+    s.T_pattern[2] = {1, 1};
+    EXPECT_EQ(Error_of([&] { Fh_activ_fun_parametersClick(h.program); }), "Floating point division by zero");
+}
+
+TEST_F(Fh, RangePassPumpsByTime) {
+    Prepare(1);
+    Fill_training_set();
+    int pumps = 0;
+    h.window.On_pump = [&] { ++pumps; };
+    // Every clock read moves 1 ms: the loop must pump about every 2001 reads.
+    h.window.Clock = [&] {
+        h.clock.Advance(1);
+        return h.clock.Now();
+    };
+    Fh_activ_fun_parametersClick(h.program);
+    EXPECT_GT(pumps, 20);
+    EXPECT_LT(pumps, 40);
+}
+
+}  // namespace
