@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/release/tests/quorbel_tests[1]_tests.cmake")
-  include("/work/main/build/release/tests/quorbel_tests[1]_tests.cmake")
-else()
-  add_test(quorbel_tests_NOT_BUILT quorbel_tests_NOT_BUILT)
-endif()
