@@ -1,0 +1,131 @@
+// The test frame: its result texts, its timing and Algorithm-1's progress count.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "evaluate/test_run.h"
+#include "program_fixture.h"
+
+namespace {
+
+TEST(TestTexts, ElapsedTimesAndCounts) {
+    struct Case {
+        long long elapsed_ms;  // clock difference
+        const char* total;
+        const char* per_image;
+    };
+    const Case cases[] = {
+        {123456, "All_t[ms]=123456", "talg3[ms]=12.3456"},
+        {120000, "All_t[ms]=120000", "talg3[ms]=12"},
+        {7, "All_t[ms]=7", "talg3[ms]=0.0007"},
+        {0, "All_t[ms]=0", "talg3[ms]=0"},
+        {3600000 + 1500, "All_t[ms]=1500", "talg3[ms]=0.15"},  // the whole hour is not counted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        const std::int32_t ms = Elapsed_ms_of(static_cast<double>(c.elapsed_ms / 86400000.0L));
+        EXPECT_EQ(Total_time_text(ms), c.total);
+        EXPECT_EQ(Per_image_text("talg3[ms]=", ms, '.'), c.per_image);
+    }
+    EXPECT_EQ(Per_image_text("talg2[ms]=", 123456, ','), "talg2[ms]=12,3456");
+
+    struct Count {
+        int correct;
+        const char* text;
+    };
+    for (const Count& c : {Count{10000, "100.00"}, Count{0, "0.00"}, Count{9753, "97.53"}, Count{950, "9.50"}}) {
+        const double accuracy = static_cast<double>(static_cast<long double>(c.correct) / 10000 * 100);
+        EXPECT_EQ(Accuracy_text(accuracy, '.'), c.text);
+    }
+    EXPECT_EQ(Accuracy_text(97.53, ','), "97,53");
+}
+
+struct Tests : ::testing::Test {
+    Headless_program h;
+    Network_state& s = h.s;
+    void SetUp() override {
+        std::mt19937 random(5);
+        for (int n = 1; n <= N_test; ++n) {
+            s.Test_images[n][0] = 1;
+            for (int k = 1; k <= Y_max; ++k) s.Test_images[n][k] = random() % 4 == 0 ? random() % 256 : 0;
+            s.Test_labels[n] = static_cast<std::uint8_t>(random() % 10);
+        }
+        s.P = 1;
+        h.Identity_pattern();
+        Setting_Array_W1Click(h.program);
+        s.Hidden_max[1] = 5;
+        s.Hidden_min[1] = -5;
+    }
+};
+
+TEST_F(Tests, FrameTimesTheLoopOnlyAndFillsItsLabels) {
+    // Each clock read takes 3 ms; the pause is not part of the timed interval.
+    h.window.Clock = [this] {
+        h.clock.Advance(3);
+        return h.clock.Now();
+    };
+    h.window.Clear_calls();
+    Algorithm_3Click(h.program);
+    EXPECT_EQ(h.window.Text(Control::Label43), "All_t[ms]=3");
+    EXPECT_EQ(h.window.Text(Control::Label44), "talg3[ms]=0,0003");
+    EXPECT_EQ(h.window.Text(Control::Label7), Accuracy_text(s.Accuracy, ','));
+    EXPECT_EQ(s.Current_sample, N_test + 1);
+    EXPECT_EQ(h.window.Font_color(Control::Label_Alg_3), Black);
+    EXPECT_TRUE(h.window.Enabled(Control::Algorithm_3));
+    // The frame's order: aqua, pump, pause, disable ... enable, black, pump.
+    const auto& calls = h.window.Calls();
+    const auto at = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
+    EXPECT_LT(at("Set_font_color Label_Alg_3 0,255,255"), at("Pause 1000"));
+    EXPECT_LT(at("Pause 1000"), at("Disable Algorithm_3"));
+    EXPECT_LT(at("Enable Algorithm_3"), at("Set_font_color Label_Alg_3 0,0,0"));
+    EXPECT_EQ(calls.back(), "Pump");
+}
+
+TEST_F(Tests, ThreeAlgorithmsCountTheSame) {
+    s.P = 3;
+    Setting_Array_W1Click(h.program);
+    for (int j = 1; j <= 3; ++j) {
+        s.Hidden_max[j] = 5;
+        s.Hidden_min[j] = -5;
+    }
+    Algorithm_3Click(h.program);
+    const int correct = s.Correct_count;
+    Algorithm_2Click(h.program);
+    EXPECT_EQ(s.Correct_count, correct);
+    Algorithm_1Click(h.program);
+    EXPECT_EQ(s.Correct_count, correct);
+    EXPECT_EQ(h.window.Text(Control::Label7), h.window.Text(Control::Label13));
+    EXPECT_EQ(h.window.Text(Control::Label7), h.window.Text(Control::Label15));
+}
+
+TEST_F(Tests, AlgorithmOneShowsTheNextImageAtEachRefresh) {
+    std::vector<std::string> shown;
+    h.window.On_text = [&](Control c, const std::string& text) {
+        if (c == Control::Label23) shown.push_back(text);
+    };
+    // A quiet clock: no refresh, straight to "10000".
+    Algorithm_1Click(h.program);
+    EXPECT_EQ(shown, std::vector<std::string>{"10000"});
+
+    // 1 ms per clock read: a refresh about every 2001 reads.
+    shown.clear();
+    h.window.Clock = [this] {
+        h.clock.Advance(1);
+        return h.clock.Now();
+    };
+    Algorithm_1Click(h.program);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.back(), "10000");
+    int previous = 0;
+    for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+        const int n = std::stoi(shown[i]);
+        EXPECT_GT(n, previous);
+        EXPECT_LE(n, N_test);
+        previous = n;
+    }
+    // The mark is read at 2 ms and image n's check at 2 + n ms: the first refresh
+    // is the first check more than 2000 ms after the mark.
+    EXPECT_EQ(shown.front(), "2001");
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Back-propagation of the output layer and the epoch loop.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <random>
+
+#include "app/quorbel_error.h"
+#include "app/stage_frame.h"
+#include "net/forward_pass.h"
+#include "program_fixture.h"
+#include "train/training.h"
+
+namespace {
+
+std::string Error_of(auto&& f) {
+    try {
+        f();
+    } catch (const Quorbel_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(BackPropagation, ErrorTermsAndBiasChangesAtOneHalf) {
+    auto state = Make_network_state();
+    Network_state& s = *state;
+    s.P = 0;
+    s.Learning_rate = 0.2;
+    for (int k = 0; k <= N_max; ++k) s.Output[k] = 0.5;
+    s.Train_targets[1][3] = 1.0;
+    const double hidden[1] = {1.0};
+    Update_W2(s, 1, hidden);
+    for (int k = 0; k <= N_max; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(s.Output_error[k], k == 3 ? 0.125 : -0.125);
+        EXPECT_EQ(s.W2_step[0][k], k == 3 ? 0.2 / 8 : -0.2 / 8);
+        EXPECT_EQ(s.W2[0][k], k == 3 ? 0.025 : -0.025);
+    }
+}
+
+// A network ready for training on a small made-up data set.
+struct Training : ::testing::Test {
+    Headless_program h;
+    Network_state& s = h.s;
+    std::vector<std::string> epochs_shown;
+
+    void SetUp() override {
+        std::mt19937 random(3);
+        for (int n = 1; n <= N_train; ++n) {
+            Image_record& image = s.Train_images[n];
+            image[0] = 1;
+            const int label = n % 10;
+            for (int k = 1; k <= Y_max; ++k) image[k] = (k % 10 == label) ? 200 : random() % 40;
+            s.Train_labels[n] = static_cast<std::uint8_t>(label);
+            s.Train_targets[n][label] = 1.0;
+        }
+        s.P = 2;
+        h.Identity_pattern();
+        Setting_Array_W1Click(h.program);
+        Fh_activ_fun_parametersClick(h.program);
+        h.window.On_text = [this](Control c, const std::string& text) {
+            if (c == Control::Label34) epochs_shown.push_back(text);
+        };
+    }
+    // Press Stop the first time events run while epoch `epoch` is in progress.
+    void Stop_during_epoch(int epoch) {
+        h.window.Clock = [this] {
+            h.clock.Advance(1);
+            return h.clock.Now();
+        };
+        h.window.On_pump = [this, epoch] {
+            if (s.Epoch == epoch && !s.Stop_requested && s.Current_sample > 1000) Stop_buttonClick(h.program);
+        };
+    }
+};
+
+TEST_F(Training, RunsTheRequestedEpochsAndTrainsOnlyW2) {
+    const auto w1 = s.W1;
+    const auto max = s.Hidden_max, min = s.Hidden_min, mean = s.Hidden_mean;
+    const auto w2_start = s.W2;
+    h.window.Set_text(Control::Epoch_number, "3");
+    EpochTrainingClick(h.program);
+    EXPECT_EQ(epochs_shown, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(s.Epoch, 3);
+    EXPECT_EQ(s.Current_sample, N_train);
+    EXPECT_EQ(std::memcmp(&w1, &s.W1, sizeof w1), 0);
+    EXPECT_EQ(std::memcmp(&max, &s.Hidden_max, sizeof max), 0);
+    EXPECT_EQ(std::memcmp(&min, &s.Hidden_min, sizeof min), 0);
+    EXPECT_EQ(std::memcmp(&mean, &s.Hidden_mean, sizeof mean), 0);
+    EXPECT_NE(std::memcmp(&w2_start, &s.W2, sizeof w2_start), 0);
+    EXPECT_EQ(h.window.Font_color(Control::Label_Epoch_training), Black);
+    EXPECT_TRUE(h.window.Enabled(Control::EpochTraining));
+}
+
+TEST_F(Training, EpochsFromCachedHiddenValuesEqualFullSteps) {
+    // The same two epochs, once by the loop and once by the full step that
+    // recomputes every image's hidden layer.
+    const auto w2_start = s.W2;
+    h.window.Set_text(Control::Epoch_number, "2");
+    EpochTrainingClick(h.program);
+    const auto trained = s.W2;
+    const auto last_hidden = s.Hidden;
+    s.W2 = w2_start;
+    for (int epoch = 0; epoch < 2; ++epoch)
+        for (int n = 1; n <= N_train; ++n) {
+            s.Current_sample = n;
+            BackPropagationClick(h.program);
+        }
+    EXPECT_EQ(std::memcmp(&trained, &s.W2, sizeof trained), 0);
+    EXPECT_EQ(std::memcmp(&last_hidden.Items, &s.Hidden.Items, sizeof(double) * (s.P + 1)), 0);
+}
+
+TEST_F(Training, StopEndsAfterTheEpochInProgress) {
+    h.window.Set_text(Control::Epoch_number, "20");
+    Stop_during_epoch(2);
+    EpochTrainingClick(h.program);
+    EXPECT_EQ(s.Epoch, 2);
+    EXPECT_EQ(s.Current_sample, N_train);
+    EXPECT_EQ(epochs_shown.back(), "2");
+}
+
+TEST_F(Training, ZeroEpochsRunUntilStop) {
+    for (const char* text : {"0", "-1"}) {
+        SCOPED_TRACE(text);
+        s.Stop_requested = false;
+        epochs_shown.clear();
+        h.window.Set_text(Control::Epoch_number, text);
+        Stop_during_epoch(1);
+        EpochTrainingClick(h.program);
+        EXPECT_EQ(s.Epoch, 1);
+        EXPECT_EQ(epochs_shown, std::vector<std::string>{"1"});
+    }
+}
+
+TEST_F(Training, BadEpochTextRunsNoEpoch) {
+    const auto w2_start = s.W2;
+    for (const char* text : {"20 ", "", "abc"}) {
+        SCOPED_TRACE(text);
+        h.window.Set_text(Control::Epoch_number, text);
+        EXPECT_EQ(Error_of([&] { EpochTrainingClick(h.program); }),
+                  std::string("'") + text + "' is not a valid integer value");
+        EXPECT_EQ(s.Epoch, 0);
+        EXPECT_EQ(h.window.Text(Control::Label34), "--");
+        EXPECT_EQ(std::memcmp(&w2_start, &s.W2, sizeof w2_start), 0);
+        EXPECT_EQ(h.window.Font_color(Control::Label_Epoch_training), Aqua);
+        EXPECT_FALSE(h.window.Enabled(Control::EpochTraining));
+    }
+    h.window.Set_text(Control::Epoch_number, " 1");  // a leading blank is fine
+    EpochTrainingClick(h.program);
+    EXPECT_EQ(s.Epoch, 1);
+}
+
+}  // namespace
