@@ -1,0 +1,95 @@
+// quorbel-tpattern: writes a T-pattern table for the "VMproect" folder.
+//
+//   quorbel-tpattern identity|rows|random [--seed N] [-o FILE]
+//
+// identity: x running fastest (the network sees the image column by column);
+// rows: y running fastest (row by row); random: a permutation drawn from the seed
+// (default 1). Without -o the table goes to standard output; with -o it is written
+// to FILE.tmp and then renamed, so FILE is never left half-written.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "data/t_pattern_tables.h"
+
+namespace {
+
+int Usage(const char* message) {
+    std::cerr << "quorbel-tpattern: " << message << "\n"
+              << "usage: quorbel-tpattern identity|rows|random [--seed N] [-o FILE]\n";
+    return 2;
+}
+
+bool Parse_seed(const char* text, std::uint32_t& seed) {
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || value > 0xFFFFFFFFull) return false;
+    seed = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+bool Write_file(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        std::cerr << "quorbel-tpattern: cannot write " << temporary << ": " << std::strerror(errno) << "\n";
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool closed = std::fclose(file) == 0;
+    std::error_code error;
+    if (written && closed) std::filesystem::rename(temporary, path, error);
+    if (!written || !closed || error) {
+        std::cerr << "quorbel-tpattern: cannot write " << path << "\n";
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage("which table?");
+    const std::string kind = argv[1];
+    T_pattern_order order;
+    if (kind == "identity") {
+        order = T_pattern_order::Identity;
+    } else if (kind == "rows") {
+        order = T_pattern_order::Rows;
+    } else if (kind == "random") {
+        order = T_pattern_order::Random;
+    } else {
+        return Usage(("unknown table \"" + kind + "\"").c_str());
+    }
+
+    std::uint32_t seed = 1;
+    bool seed_given = false;
+    std::string output;
+    for (int i = 2; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--seed" && i + 1 < argc) {
+            if (!Parse_seed(argv[++i], seed)) return Usage("the seed is a whole number 0 to 4294967295");
+            seed_given = true;
+        } else if (option == "-o" && i + 1 < argc) {
+            output = argv[++i];
+        } else {
+            return Usage(("unexpected \"" + option + "\"").c_str());
+        }
+    }
+    if (seed_given && order != T_pattern_order::Random) return Usage("--seed is for the random table only");
+
+    const std::string text = T_pattern_text(Make_T_pattern(order, seed));
+    if (output.empty()) {
+        std::cout << text;
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    }
+    return Write_file(output, text) ? 0 : 1;
+}
