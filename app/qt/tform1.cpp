@@ -1,0 +1,342 @@
+#include "app/qt/tform1.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QThread>
+
+#include "app/handlers.h"
+#include "app/headless_window.h"
+#include "app/qt/failure_report.h"
+#include "app/qt/paint_box.h"
+#include "app/text_number.h"
+
+namespace {
+
+// The form's font; the first family that the system has is used.
+const QStringList Font_families = {"MS Sans Serif", "Microsoft Sans Serif", "Arial",     "Liberation Sans",
+                                   "Nimbus Sans",   "Helvetica",            "DejaVu Sans"};
+
+QFont Window_font() {
+    QFont font;
+    font.setFamilies(Font_families);
+    font.setPixelSize(11);
+    font.setBold(false);
+    return font;
+}
+
+QFont Font_of(Font_style style) {
+    QFont font = Window_font();
+    switch (style) {
+        case Font_style::Window: break;
+        case Font_style::Status: font.setPixelSize(13); break;
+        case Font_style::Bold_19:
+            font.setPixelSize(19);
+            font.setBold(true);
+            break;
+        case Font_style::Large_21: font.setPixelSize(21); break;
+    }
+    return font;
+}
+
+QString To_qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+struct Binding {
+    Control button;
+    void (*handler)(Program&);
+};
+
+// Which handler each button runs.
+constexpr Binding Button_handlers[] = {
+    {Control::Start_button, Start_buttonClick},
+    {Control::Stop_button, Stop_buttonClick},
+    {Control::View_train, View_trainClick},
+    {Control::View_test, View_testClick},
+    {Control::Load_mnist_button, Load_mnist_buttonClick},
+    {Control::Load_Tpattern_button, Load_Tpattern_buttonClick},
+    {Control::Setting_Array_W1, Setting_Array_W1Click},
+    {Control::Fh_activ_fun_parameters, Fh_activ_fun_parametersClick},
+    {Control::EpochTraining, EpochTrainingClick},
+    {Control::BackPropagation, BackPropagationClick},
+    {Control::Algorithm_3, Algorithm_3Click},
+    {Control::Algorithm_2, Algorithm_2Click},
+    {Control::Algorithm_1, Algorithm_1Click},
+};
+
+// The order in which the keyboard focus moves. The page control's own page comes
+// right after it, as its controls lie within it; the controls of the pages not on
+// show are passed over.
+constexpr Control Focus_order[] = {
+    Control::PageControl1,
+    // the "MNIST-10" page
+    Control::View_train, Control::Edit1, Control::View_test, Control::Edit2,
+    // the "Buttons" page
+    Control::Load_mnist_button, Control::Load_Tpattern_button, Control::Setting_Array_W1,
+    Control::Fh_activ_fun_parameters, Control::EpochTraining, Control::BackPropagation, Control::Algorithm_3,
+    Control::Algorithm_2, Control::Algorithm_1,
+    // the "About" page
+    Control::Memo1,
+    // the form
+    Control::Start_button, Control::Epoch_number, Control::Edit3, Control::Edit26, Control::Edit28, Control::Edit5,
+    Control::Stop_button, Control::P_number,
+};
+
+}  // namespace
+
+TForm1::TForm1()
+    : state_(Make_network_state()), program_(*state_, *this, cache_), widgets_(All_controls().size(), nullptr) {
+    program_.Decimal_separator = Locale_decimal_separator();
+
+    setObjectName("Form1");
+    setWindowTitle("Quorbel");
+    setFont(Window_font());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));  // the button face
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    Build_controls();
+    Bind_handlers();
+    Set_focus_order();
+
+    // The place of the whole window, frame included; its size is the outer size
+    // too once the frame is known (Fit_outer_size).
+    move(Left, Top);
+    resize(Outer_width, Outer_height);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Build_controls() {
+    auto widget = [this](Control c) -> QWidget*& { return widgets_[static_cast<std::size_t>(c)]; };
+    auto parent_widget = [&](Parent parent) -> QWidget* {
+        switch (parent) {
+            case Parent::Form: return this;
+            case Parent::PageControl1: return widget(Control::PageControl1);
+            case Parent::TabSheet1: return widget(Control::TabSheet1);
+            case Parent::TabSheet2: return widget(Control::TabSheet2);
+            case Parent::TabSheet3: return widget(Control::TabSheet3);
+        }
+        return this;
+    };
+
+    // The page control and its pages first, in their order, since other
+    // controls lie on them.
+    auto* pages = new QTabWidget(this);
+    widget(Control::PageControl1) = pages;
+    for (const Control_info& info : All_controls()) {
+        if (info.kind == Control_kind::Page_control) {
+            pages->setGeometry(info.left, info.top, info.width, info.height);
+            pages->setFont(Font_of(info.font));
+        } else if (info.kind == Control_kind::Page) {
+            auto* page = new QWidget;
+            page->setAutoFillBackground(true);  // the button face, as the form
+            widget(info.id) = page;
+            pages->addTab(page, To_qt(info.caption));
+        }
+    }
+
+    for (const Control_info& info : All_controls()) {
+        QWidget* parent = parent_widget(info.parent);
+        QWidget* control = nullptr;
+        switch (info.kind) {
+            case Control_kind::Page_control:
+            case Control_kind::Page: control = widget(info.id); break;
+            case Control_kind::Label: {
+                auto* label = new QLabel(To_qt(info.caption), parent);
+                label->setTextFormat(Qt::PlainText);
+                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                label->setFont(Font_of(info.font));
+                label->move(info.left, info.top);
+                control = label;
+                break;
+            }
+            case Control_kind::Edit: {
+                auto* edit = new QLineEdit(To_qt(info.caption), parent);
+                edit->setFont(Font_of(info.font));
+                edit->setGeometry(info.left, info.top, info.width, info.height);
+                control = edit;
+                break;
+            }
+            case Control_kind::Button: {
+                auto* button = new QPushButton(To_qt(info.caption), parent);
+                button->setFont(Font_of(info.font));
+                button->setGeometry(info.left, info.top, info.width, info.height);
+                control = button;
+                break;
+            }
+            case Control_kind::Paint_box: {
+                auto* box = new Paint_box(parent);
+                box->setGeometry(info.left, info.top, info.width, info.height);
+                box->On_paint = [this] { PaintBox3Paint(program_); };
+                control = box;
+                break;
+            }
+            case Control_kind::Memo: {
+                auto* memo = new QPlainTextEdit(parent);
+                memo->setFont(Font_of(info.font));
+                memo->setReadOnly(true);
+                memo->setTabChangesFocus(true);
+                memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+                memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // a plain text box, as the form's
+                memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                QStringList lines;
+                for (std::string_view line : About_lines()) lines << To_qt(line);
+                memo->setPlainText(lines.join('\n'));
+                memo->setGeometry(info.left, info.top, info.width, info.height);
+                control = memo;
+                break;
+            }
+        }
+        control->setObjectName(To_qt(info.name));
+        widget(info.id) = control;
+        if (auto* label = qobject_cast<QLabel*>(control)) Fit_label(label, info.id);
+    }
+}
+
+void TForm1::Bind_handlers() {
+    for (const Binding& binding : Button_handlers) {
+        auto* button = qobject_cast<QPushButton*>(Widget(binding.button));
+        connect(button, &QPushButton::clicked, this, [this, handler = binding.handler] { Run_handler(handler); });
+    }
+}
+
+void TForm1::Set_focus_order() {
+    for (std::size_t i = 1; i < std::size(Focus_order); ++i)
+        QWidget::setTabOrder(Widget(Focus_order[i - 1]), Widget(Focus_order[i]));
+}
+
+// A label is as large as its text, and no smaller than the size the table gives it.
+void TForm1::Fit_label(QLabel* label, Control c) {
+    const Control_info& info = Info(c);
+    const QSize text = label->sizeHint();
+    label->resize(std::max(info.width, text.width()), std::max(info.height, text.height()));
+}
+
+void TForm1::Start() {
+    Form_create();
+    show();
+}
+
+void TForm1::Form_create() { Run_handler(FormCreate); }
+
+void TForm1::Run_handler(const std::function<void(Program&)>& handler) {
+    Run_reporting_failures([&] { handler(program_); });
+}
+
+QTabWidget* TForm1::Page_control() const { return qobject_cast<QTabWidget*>(Widget(Control::PageControl1)); }
+
+Paint_box* TForm1::Paint_box3() const { return static_cast<Paint_box*>(Widget(Control::PaintBox3)); }
+
+void TForm1::Set_text(Control c, const std::string& text) {
+    const QString value = QString::fromStdString(text);
+    QWidget* control = Widget(c);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(value);
+        Fit_label(label, c);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        edit->setText(value);
+    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+        button->setText(value);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
+        memo->setPlainText(value);
+    } else if (Info(c).kind == Control_kind::Page) {
+        Page_control()->setTabText(Page_control()->indexOf(control), value);
+    }
+}
+
+std::string TForm1::Text(Control c) const {
+    QWidget* control = Widget(c);
+    if (auto* label = qobject_cast<QLabel*>(control)) return label->text().toStdString();
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text().toStdString();
+    if (auto* button = qobject_cast<QPushButton*>(control)) return button->text().toStdString();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) return memo->toPlainText().toStdString();
+    if (Info(c).kind == Control_kind::Page)
+        return Page_control()->tabText(Page_control()->indexOf(control)).toStdString();
+    return {};
+}
+
+void TForm1::Set_font_color(Control label, Rgb colour) {
+    QWidget* control = Widget(label);
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, QColor(colour.red, colour.green, colour.blue));
+    control->setPalette(palette);
+    control->update();
+}
+
+void TForm1::Set_enabled(Control button, bool enabled) { Widget(button)->setEnabled(enabled); }
+
+void TForm1::Set_page_visible(Control page, bool visible) {
+    QTabWidget* pages = Page_control();
+    const int index = pages->indexOf(Widget(page));
+    pages->setTabVisible(index, visible);
+    // The page control's keys would still move onto a hidden tab; a disabled one
+    // they pass by. Only the tab is disabled: the page's buttons keep their state.
+    pages->tabBar()->setTabEnabled(index, visible);
+}
+
+void TForm1::Show_page(Control page) { Page_control()->setCurrentWidget(Widget(page)); }
+
+void TForm1::Pump_events() {
+    QApplication::processEvents();
+    // The window was closed while the events ran: leave the stage and the run.
+    if (closing_) throw Window_closed{};
+}
+
+void TForm1::Message_box(const std::string& text) {
+    if (closing_) throw Window_closed{};
+    // Before the window is first shown the box stands alone, in the middle of the screen.
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), QString::fromStdString(text),
+                    QMessageBox::Ok, isVisible() ? this : nullptr);
+    box.exec();
+}
+
+void TForm1::Draw_bitmap(Control paint_box, const Bitmap& bitmap, int x, int y) {
+    static_cast<Paint_box*>(Widget(paint_box))->Draw(bitmap, x, y);
+}
+
+bool TForm1::File_exists(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isFile(); }
+
+void TForm1::Pause_ms(int milliseconds) {
+    if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+Date_time TForm1::Now() { return Monotonic_now(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A stage that runs learns of it at its next event pump; an idle program
+    // just ends with its last window.
+    closing_ = true;
+    event->accept();
+}
+
+bool TForm1::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize: Fit_outer_size(); break;
+        default: break;
+    }
+    return handled;
+}
+
+// The table's size is the window's outer size. The frame is known only once the
+// window is on screen, so the inner size is set when it first is.
+void TForm1::Fit_outer_size() {
+    if (outer_size_fitted_ || !isVisible()) return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.width() == 0 && frame.height() == 0) return;  // no frame yet, or none at all
+    outer_size_fitted_ = true;
+    resize(Outer_width - frame.width(), Outer_height - frame.height());
+}
