@@ -1,0 +1,13 @@
+// quorbel-run: one Quorbel experiment from the command line, on the headless window.
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/runner/runner_main.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return runner::Runner_main(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+}

@@ -1,0 +1,157 @@
+#include "app/runner/options.h"
+
+#include <array>
+#include <string_view>
+
+namespace runner {
+
+namespace {
+
+struct Edit_option {
+    std::string_view name;
+    Control edit;
+    std::string_view meaning;
+};
+
+constexpr std::array<Edit_option, 6> Edit_options{{
+    {"--P", Control::P_number, "number of hidden neurons, 1 to 200"},
+    {"--epochs", Control::Epoch_number, "number of training epochs"},
+    {"--r", Control::Edit26, "r of the W1 recurrence"},
+    {"--A", Control::Edit5, "A, amplitude of the W1 seed column"},
+    {"--B", Control::Edit28, "B, divisor of the seed column's angle"},
+    {"--tpattern", Control::Edit3, "T-pattern name: reads VMproect/NAME.VM"},
+}};
+
+bool All_digits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t Parse_seed(const std::string& text) {
+    const std::string why = "--seed takes a whole number from 0 to 4294967295 in decimal digits, not '" + text + "'";
+    if (!All_digits(text)) throw Usage_error(why);
+    std::uint64_t value = 0;
+    for (char c : text) {
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > 0xFFFFFFFFull) throw Usage_error(why);
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+void Parse_algorithms(const std::string& text, Options& options) {
+    const std::string why =
+        "--algorithms takes a comma-separated list of 3, 2 and 1, each at most once (for example 3,2), not '" + text +
+        "'";
+    bool seen[4] = {false, false, false, false};
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (item.size() != 1 || item[0] < '1' || item[0] > '3') throw Usage_error(why);
+        const int number = item[0] - '0';
+        if (seen[number]) throw Usage_error(why);
+        seen[number] = true;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    options.Algorithm_3 = seen[3];
+    options.Algorithm_2 = seen[2];
+    options.Algorithm_1 = seen[1];
+}
+
+Options Parse_options(const std::vector<std::string>& args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string name = arg;
+        std::optional<std::string> attached;  // the value of "--name=value"
+        if (arg.rfind("--", 0) == 0) {
+            if (const std::size_t equals = arg.find('='); equals != std::string::npos) {
+                name = arg.substr(0, equals);
+                attached = arg.substr(equals + 1);
+            }
+        }
+        auto flag = [&] {
+            if (attached) throw Usage_error(name + " takes no value");
+        };
+        auto value = [&]() -> std::string {
+            if (attached) return *attached;
+            if (i + 1 >= args.size()) throw Usage_error(name + " needs a value");
+            return args[++i];
+        };
+
+        if (name == "--help" || name == "-h") {
+            flag();
+            options.Help = true;
+        } else if (name == "--no-pause") {
+            flag();
+            options.Pauses = false;
+        } else if (name == "--json") {
+            flag();
+            options.Json = true;
+        } else if (name == "--workdir") {
+            options.Workdir = value();
+        } else if (name == "--seed") {
+            options.Seed = Parse_seed(value());
+        } else if (name == "--algorithms") {
+            Parse_algorithms(value(), options);
+        } else {
+            bool known = false;
+            for (const Edit_option& edit : Edit_options)
+                if (name == edit.name) {
+                    options.Edits.push_back({edit.edit, value()});
+                    known = true;
+                    break;
+                }
+            if (!known) {
+                if (arg.rfind("-", 0) == 0) throw Usage_error("unknown option '" + name + "'");
+                throw Usage_error("unexpected argument '" + arg + "'");
+            }
+        }
+    }
+    return options;
+}
+
+std::string Help_text() {
+    std::string text =
+        "Usage: quorbel-run [OPTION]...\n"
+        "Runs one Quorbel experiment as the window's Start button runs it - loading MNIST,\n"
+        "the T-pattern, W1 and W2, the fh parameters, training, and the tests - and prints\n"
+        "what the window shows at the end. Progress and the window's messages go to stderr.\n"
+        "\n"
+        "The data folder holds Mnist/ (the four MNIST files) and VMproect/ (the T-pattern\n"
+        "tables); by default it is the working directory.\n"
+        "  --workdir DIR      change into DIR first\n"
+        "\n"
+        "The window's edits, each taken as the text typed into it and read, with the\n"
+        "window's rules and messages, when its stage begins (default: the window's text):\n";
+    for (const Edit_option& edit : Edit_options) {
+        std::string line = "  " + std::string(edit.name) + (edit.edit == Control::Edit3 ? " NAME" : " TEXT");
+        line.resize(21, ' ');
+        text += line + std::string(edit.meaning) + " (" + std::string(Info(edit.edit).name) + ", default \"" +
+                std::string(Info(edit.edit).caption) + "\")\n";
+    }
+    text +=
+        "\n"
+        "Run settings:\n"
+        "  --seed N           seed of the W2 start values, 0 to 4294967295 (default: the clock,\n"
+        "                     as in the window; the seed used is reported)\n"
+        "  --no-pause         skip the one-second pause with which six stages begin\n"
+        "                     (default: keep it, so that the total time is the window's)\n"
+        "  --algorithms LIST  the tests to run, for example 3,2 (default 3,2,1); they run in\n"
+        "                     the window's order 3, 2, 1 whatever the order of the list\n"
+        "  --json             print one JSON object on stdout instead of the text report\n"
+        "  --help             print this help and exit\n"
+        "\n"
+        "Exit status: 0 the run completed; 1 it did not (a missing MNIST file, \"No File\",\n"
+        "an unusable T-pattern, a conversion or floating-point error); 2 the command line\n"
+        "was not accepted; 3 the run completed with P = 25 because the P given was not a\n"
+        "whole number from 1 to 200.\n";
+    return text;
+}
+
+}  // namespace runner

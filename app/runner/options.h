@@ -1,0 +1,55 @@
+#pragma once
+// The runner's command line: each edit of the window as an option holding the
+// text a user would type, plus the run settings the window has no edit for.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/controls.h"
+
+namespace runner {
+
+// An edit and the text to type into it before Start.
+struct Edit_text {
+    Control edit;
+    std::string text;
+};
+
+struct Options {
+    std::optional<std::string> Workdir;
+    std::vector<Edit_text> Edits;  // in the order given; a later one for the same edit wins
+    std::optional<std::uint32_t> Seed;
+    bool Pauses = true;
+    bool Algorithm_3 = true, Algorithm_2 = true, Algorithm_1 = true;
+    bool Json = false;
+    bool Help = false;
+};
+
+// A command line the runner does not accept; the text says why.
+class Usage_error : public std::runtime_error {
+public:
+    explicit Usage_error(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The arguments after the program name. Throws Usage_error.
+Options Parse_options(const std::vector<std::string>& args);
+
+// "--seed": decimal digits only, 0 to 4294967295. Throws Usage_error.
+std::uint32_t Parse_seed(const std::string& text);
+
+// "--algorithms": a comma-separated list of 3, 2 and 1, each at most once; the
+// tests still run in the window's order 3, 2, 1. Throws Usage_error.
+void Parse_algorithms(const std::string& text, Options& options);
+
+// What --help prints.
+std::string Help_text();
+
+// Exit statuses.
+inline constexpr int Exit_complete = 0;
+inline constexpr int Exit_incomplete = 1;   // the run did not complete: an error, "No File", ...
+inline constexpr int Exit_usage = 2;        // the command line was not accepted
+inline constexpr int Exit_corrected = 3;    // the run completed, but with P replaced by the window's 25
+
+}  // namespace runner

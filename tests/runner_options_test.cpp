@@ -1,0 +1,161 @@
+// The runner's command line: what each option sets, the texts of the ones it
+// refuses, and the exit status and stderr of a refused command line.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/runner/options.h"
+#include "app/runner/runner_main.h"
+
+namespace {
+
+using runner::Options;
+using runner::Parse_options;
+using Args = std::vector<std::string>;
+
+TEST(RunnerOptions, DefaultsAreTheWindowsRun) {
+    const Options o = Parse_options({});
+    EXPECT_FALSE(o.Workdir);
+    EXPECT_TRUE(o.Edits.empty());
+    EXPECT_FALSE(o.Seed);
+    EXPECT_TRUE(o.Pauses);
+    EXPECT_TRUE(o.Algorithm_3 && o.Algorithm_2 && o.Algorithm_1);
+    EXPECT_FALSE(o.Json);
+    EXPECT_FALSE(o.Help);
+}
+
+TEST(RunnerOptions, EachEditOptionTypesItsTextIntoItsEdit) {
+    struct Case {
+        Args args;
+        Control edit;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{"--P", "40"}, Control::P_number, "40"},
+        {{"--P=0x1F"}, Control::P_number, "0x1F"},
+        {{"--P", "-3"}, Control::P_number, "-3"},  // a value may start with "-"
+        {{"--P", ""}, Control::P_number, ""},
+        {{"--epochs", "3"}, Control::Epoch_number, "3"},
+        {{"--r", "1.885"}, Control::Edit26, "1.885"},
+        {{"--A=0,25"}, Control::Edit5, "0,25"},
+        {{"--B", " 5,9 "}, Control::Edit28, " 5,9 "},
+        {{"--tpattern", "T-pattern-1"}, Control::Edit3, "T-pattern-1"},
+        {{"--tpattern=a=b"}, Control::Edit3, "a=b"},  // only the first "=" separates
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Options o = Parse_options(c.args);
+        ASSERT_EQ(o.Edits.size(), 1u);
+        EXPECT_EQ(o.Edits[0].edit, c.edit);
+        EXPECT_EQ(o.Edits[0].text, c.text);
+    }
+}
+
+TEST(RunnerOptions, RunSettings) {
+    const Options o = Parse_options(
+        {"--workdir", "/data/q", "--seed", "4294967295", "--no-pause", "--json", "--algorithms", "2,3"});
+    EXPECT_EQ(o.Workdir, "/data/q");
+    EXPECT_EQ(o.Seed, 4294967295u);
+    EXPECT_FALSE(o.Pauses);
+    EXPECT_TRUE(o.Json);
+    EXPECT_TRUE(o.Algorithm_3);
+    EXPECT_TRUE(o.Algorithm_2);
+    EXPECT_FALSE(o.Algorithm_1);
+    EXPECT_EQ(Parse_options({"--seed=0"}).Seed, 0u);
+    EXPECT_TRUE(Parse_options({"--help"}).Help);
+    EXPECT_TRUE(Parse_options({"-h"}).Help);
+}
+
+TEST(RunnerOptions, AlgorithmLists) {
+    struct Case {
+        std::string list;
+        bool a3, a2, a1;
+    };
+    const Case cases[] = {
+        {"3", true, false, false}, {"1", false, false, true},  {"3,2", true, true, false},
+        {"1,3", true, false, true}, {"1,2,3", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        const Options o = Parse_options({"--algorithms", c.list});
+        EXPECT_EQ(o.Algorithm_3, c.a3);
+        EXPECT_EQ(o.Algorithm_2, c.a2);
+        EXPECT_EQ(o.Algorithm_1, c.a1);
+    }
+}
+
+TEST(RunnerOptions, RefusedCommandLinesSayWhy) {
+    const std::string seed_rule = "--seed takes a whole number from 0 to 4294967295 in decimal digits, not '";
+    const std::string list_rule =
+        "--algorithms takes a comma-separated list of 3, 2 and 1, each at most once (for example 3,2), not '";
+    struct Case {
+        Args args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--frobnicate=1"}, "unknown option '--frobnicate'"},
+        {{"-P", "5"}, "unknown option '-P'"},
+        {{"--p", "5"}, "unknown option '--p'"},  // the names are the edits' letters, case and all
+        {{"results.json"}, "unexpected argument 'results.json'"},
+        {{"--P"}, "--P needs a value"},
+        {{"--epochs", "2", "--seed"}, "--seed needs a value"},
+        {{"--json=yes"}, "--json takes no value"},
+        {{"--no-pause=1"}, "--no-pause takes no value"},
+        {{"--seed", "-1"}, seed_rule + "-1'"},
+        {{"--seed", "4294967296"}, seed_rule + "4294967296'"},
+        {{"--seed", "99999999999999999999"}, seed_rule + "99999999999999999999'"},
+        {{"--seed", "0x10"}, seed_rule + "0x10'"},
+        {{"--seed", "+5"}, seed_rule + "+5'"},
+        {{"--seed", " 5"}, seed_rule + " 5'"},
+        {{"--seed", "1.0"}, seed_rule + "1.0'"},
+        {{"--seed="}, seed_rule + "'"},
+        {{"--algorithms", "4"}, list_rule + "4'"},
+        {{"--algorithms", "3,3"}, list_rule + "3,3'"},
+        {{"--algorithms", "3,,2"}, list_rule + "3,,2'"},
+        {{"--algorithms", "3,2,"}, list_rule + "3,2,'"},
+        {{"--algorithms", "32"}, list_rule + "32'"},
+        {{"--algorithms", ""}, list_rule + "'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        try {
+            Parse_options(c.args);
+            ADD_FAILURE() << "accepted";
+        } catch (const runner::Usage_error& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+}
+
+TEST(RunnerMain, ARefusedCommandLineExitsWithTwoAndRunsNothing) {
+    std::ostringstream out, err;
+    bool window_made = false;
+    const int status = runner::Runner_main({"--seed", "x1"}, out, err, false,
+                                           [&](Headless_window&) { window_made = true; });
+    EXPECT_EQ(status, runner::Exit_usage);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              "quorbel-run: --seed takes a whole number from 0 to 4294967295 in decimal digits, not 'x1'\n"
+              "Try 'quorbel-run --help'.\n");
+    EXPECT_FALSE(window_made);
+}
+
+TEST(RunnerMain, HelpListsEveryOptionAndRunsNothing) {
+    std::ostringstream out, err;
+    bool window_made = false;
+    EXPECT_EQ(runner::Runner_main({"--P", "7", "--help"}, out, err, false,
+                                  [&](Headless_window&) { window_made = true; }),
+              runner::Exit_complete);
+    EXPECT_FALSE(window_made);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(out.str(), runner::Help_text());
+    for (const char* option : {"--workdir DIR", "--P TEXT", "--epochs TEXT", "--r TEXT", "--A TEXT", "--B TEXT",
+                               "--tpattern NAME", "--seed N", "--no-pause", "--algorithms LIST", "--json", "--help"})
+        EXPECT_NE(out.str().find(option), std::string::npos) << option;
+    // The defaults it names are the window's.
+    for (const char* text : {"\"25\"", "\"20\"", "\"1,885\"", "\"0,3\"", "\"5,9\"", "\"T-pattern-3\""})
+        EXPECT_NE(out.str().find(text), std::string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+// Whole runs of the runner on the real MNIST files: how each kind of failure ends
+// (its message on stderr, its exit status), the pauses, the seed's report, and a
+// complete run checked against itself, against a run on the headless window
+// driven directly, and through the built program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/handlers.h"
+#include <nlohmann/json.hpp>
+
+#include "app/runner/fingerprint.h"
+#include "app/runner/runner_main.h"
+#include "app/text_number.h"
+#include "test_support.h"
+
+#ifndef QUORBEL_RUN_BINARY
+#error "QUORBEL_RUN_BINARY must name the built quorbel-run"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+using nlohmann::json;
+
+// A data folder of its own: the real MNIST files, linked, and VMproect/ with the
+// identity table as T-pattern-3 and whatever other tables a test writes.
+class Data_folder {
+public:
+    Data_folder() {
+        fs::create_directory_symlink(fs::path(test_support::Real_mnist_folder()) / "Mnist", dir_.Path() / "Mnist");
+        test_support::Write_identity_T_pattern(dir_.Path());
+    }
+    std::string Path() const { return dir_.Path().string(); }
+    void Write_table(const std::string& name, const std::string& text) const {
+        test_support::Write_file(dir_.Path() / "VMproect" / (name + ".VM"), text);
+    }
+
+private:
+    test_support::Temp_dir dir_;
+};
+
+struct Ran {
+    int status;
+    std::string out, err;
+    std::vector<std::string> Err_lines() const {
+        std::vector<std::string> lines;
+        std::istringstream in(err);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    bool Err_has_line(const std::string& line, bool as_prefix = false) const {
+        for (const std::string& l : Err_lines())
+            if (as_prefix ? l.rfind(line, 0) == 0 : l == line) return true;
+        return false;
+    }
+    std::string Last_err_line() const { return Err_lines().empty() ? "" : Err_lines().back(); }
+};
+
+Ran Run_runner(const Args& args, const std::function<void(Headless_window&)>& prepare = {}) {
+    std::ostringstream out, err;
+    const int status = runner::Runner_main(args, out, err, false, prepare);
+    return {status, out.str(), err.str()};
+}
+
+Args Concat(Args a, const Args& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(RunnerRun, EachFailureEndsWithTheWindowsTextAndStatusOne) {
+    const Data_folder data;
+    data.Write_table("Short", "3\n1 1\n2 1\n3 1\n");
+    data.Write_table("Letters", "784\nx y\n");
+    test_support::Temp_dir empty;
+    test_support::Temp_dir three_files;
+    for (const char* file : {"train-images.idx3-ubyte", "train-labels.idx1-ubyte", "t10k-images.idx3-ubyte"}) {
+        fs::create_directories(three_files.Path() / "Mnist");
+        fs::create_symlink(fs::path(test_support::Real_mnist_folder()) / "Mnist" / file,
+                           three_files.Path() / "Mnist" / file);
+    }
+    const std::string sep(1, Locale_decimal_separator());
+    const std::string start_up = "Please download Mnist-10 database, see \"Operations_manual.pdf\"";
+
+    // A message box is a line of stderr (the run may print more after it, as the
+    // stage ends); an error box is the last line.
+    enum Kind { Message, Message_prefix, Error };
+    struct Case {
+        std::string name;
+        std::string folder;
+        Args args;
+        Kind kind;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no MNIST files", empty.Path().string(), {}, Message, start_up},
+        {"one MNIST file missing", three_files.Path().string(), {}, Message, start_up},
+        {"no data folder", (empty.Path() / "absent").string(), {}, Error,
+         "quorbel-run: cannot change into the data folder '" + (empty.Path() / "absent").string() +
+             "': No such file or directory"},
+        {"no T-pattern file", data.Path(), {"--tpattern", "T-pattern-9"}, Message, "No File"},
+        {"a short T-pattern", data.Path(), {"--tpattern", "Short"}, Message_prefix, "T-pattern entry 4 is (0, 0)"},
+        {"letters in the T-pattern", data.Path(), {"--tpattern", "Letters"}, Error, "Invalid numeric input."},
+        {"epochs not a number", data.Path(), {"--epochs", "abc"}, Error, "'abc' is not a valid integer value."},
+        {"epochs empty", data.Path(), {"--epochs", ""}, Error, "'' is not a valid integer value."},
+        {"epochs 7.0", data.Path(), {"--epochs", "7.0"}, Error, "'7.0' is not a valid integer value."},
+        {"r with both separators", data.Path(), {"--r", "1,000.5"}, Error,
+         "'1" + sep + "000" + sep + "5' is not a valid floating point value."},
+        {"A not a number", data.Path(), {"--A", "x"}, Error, "'x' is not a valid floating point value."},
+        {"B empty", data.Path(), {"--B", ""}, Error, "'' is not a valid floating point value."},
+        {"B zero", data.Path(), {"--B", "0"}, Error, "Invalid floating point operation."},
+        {"r beyond the doubles", data.Path(), {"--r", "1e400"}, Error, "Floating point overflow."},
+        {"an element beyond the doubles", data.Path(), {"--P", "200", "--r", "2,5"}, Error,
+         "Floating point overflow."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ran ran =
+            Run_runner(Concat({"--workdir", c.folder, "--seed", "1", "--no-pause", "--P", "1", "--json"}, c.args));
+        EXPECT_EQ(ran.status, runner::Exit_incomplete);
+        EXPECT_EQ(ran.out, "");  // no report of a run that did not complete
+        if (c.kind == Error) EXPECT_EQ(ran.Last_err_line(), c.line) << ran.err;
+        else EXPECT_TRUE(ran.Err_has_line(c.line, c.kind == Message_prefix)) << ran.err;
+    }
+}
+
+TEST(RunnerRun, AStartUpFailureRunsNoStage) {
+    test_support::Temp_dir empty;
+    const Ran ran = Run_runner({"--workdir", empty.Path().string()});
+    EXPECT_EQ(ran.status, runner::Exit_incomplete);
+    EXPECT_EQ(ran.err, "Please download Mnist-10 database, see \"Operations_manual.pdf\"\n");
+}
+
+TEST(RunnerRun, TheRunnerLeavesTheWorkingDirectoryAsItWas) {
+    const Data_folder data;
+    const fs::path before = fs::current_path();
+    Run_runner({"--workdir", data.Path(), "--no-pause", "--tpattern", "T-pattern-9"});
+    EXPECT_EQ(fs::current_path(), before);
+}
+
+TEST(RunnerRun, ThePausesAreKeptUnlessTurnedOff) {
+    const Data_folder data;
+    for (const bool pauses : {true, false}) {
+        SCOPED_TRACE(pauses);
+        std::vector<int> paused;
+        Args args{"--workdir", data.Path(), "--tpattern", "T-pattern-9"};
+        if (!pauses) args.push_back("--no-pause");
+        const Ran ran = Run_runner(args, [&](Headless_window& w) { w.Pause = [&](int ms) { paused.push_back(ms); }; });
+        EXPECT_TRUE(ran.Err_has_line("No File"));
+        // Of the stages before "No File", only the T-pattern reader pauses.
+        EXPECT_EQ(paused, pauses ? std::vector<int>{1000} : std::vector<int>{});
+    }
+}
+
+TEST(RunnerRun, TheSeedUsedIsReported) {
+    const Data_folder data;
+    struct Case {
+        Args seed;
+        std::string line;
+    };
+    // The clock stands at 123456 ms after midnight: the window seeds with that.
+    const Case cases[] = {{{}, "seed 123456 (from the clock)"}, {{"--seed", "7"}, "seed 7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Ran ran = Run_runner(Concat({"--workdir", data.Path(), "--no-pause", "--P", "1", "--epochs", "x"}, c.seed),
+                            [](Headless_window& w) { w.Clock = [] { return 123456 / 86400000.0; }; });
+        EXPECT_EQ(ran.status, runner::Exit_incomplete);
+        EXPECT_TRUE(ran.Err_has_line(c.line)) << ran.err;
+    }
+}
+
+TEST(RunnerRun, APOutsideTheRangeIsNotedAndTheRunGoesOnWithTwentyFive) {
+    const Data_folder data;
+    // The r error ends the run right after the P line, before anything slow.
+    const Ran ran = Run_runner({"--workdir", data.Path(), "--no-pause", "--P", "201", "--r", "x"});
+    EXPECT_TRUE(ran.Err_has_line(
+        "quorbel-run: P_number '201' is not a whole number from 1 to 200; the run uses P = 25 as the window does"))
+        << ran.err;
+    EXPECT_EQ(ran.Last_err_line(), "'x' is not a valid floating point value.");
+}
+
+TEST(RunnerRun, APThatIsNotANumberGivesTheWindowsMessageAndStatusThree) {
+    const Data_folder data;
+    const Ran ran =
+        Run_runner({"--workdir", data.Path(), "--seed", "1", "--no-pause", "--P", "abc", "--epochs", "1", "--algorithms", "3",
+             "--json"});
+    EXPECT_EQ(ran.status, runner::Exit_corrected);
+    EXPECT_TRUE(ran.Err_has_line("'abc' is not a valid integer value")) << ran.err;  // a message box: no "."
+    const json report = json::parse(ran.out);
+    EXPECT_EQ(report["P"], 25);
+    EXPECT_EQ(report["network"], "Quorbel-784:25:10");
+}
+
+// The quick experiment of the end-to-end checks: P = 5, one epoch, no pauses.
+Args Quick(const std::string& folder) {
+    return {"--workdir", folder, "--seed", "1", "--epochs", "1", "--no-pause", "--P", "5", "--algorithms", "3,2",
+            "--json"};
+}
+
+TEST(RunnerRun, ACompleteRunIsReproducibleAndIsTheWindowsRun) {
+    const std::string folder = test_support::Real_mnist_folder();
+    const Ran first = Run_runner(Quick(folder));
+    const Ran second = Run_runner(Quick(folder));
+    ASSERT_EQ(first.status, runner::Exit_complete) << first.err;
+    ASSERT_EQ(second.status, runner::Exit_complete) << second.err;
+    const json a = json::parse(first.out);
+    const json b = json::parse(second.out);
+
+    EXPECT_EQ(a["network"], "Quorbel-784:5:10");
+    EXPECT_EQ(a["P"], 5);
+    EXPECT_EQ(a["epochs_run"], 1);
+    EXPECT_EQ(a["seed"], 1);
+    EXPECT_EQ(a["tpattern"], "T-pattern-3");
+    ASSERT_EQ(a["algorithms"].size(), 2u);
+    EXPECT_EQ(a["algorithms"][0]["name"], "Algorithm-3");
+    EXPECT_EQ(a["algorithms"][1]["name"], "Algorithm-2");
+    for (const json& algorithm : a["algorithms"]) {
+        EXPECT_TRUE(algorithm["correct"].is_number_integer());
+        EXPECT_TRUE(algorithm["all_t_ms"].is_number_integer());
+        EXPECT_TRUE(algorithm["accuracy"].is_string());
+        EXPECT_TRUE(algorithm["t_per_image_ms"].is_string());
+    }
+    EXPECT_EQ(a["algorithms"][0]["correct"], a["algorithms"][1]["correct"]);
+    EXPECT_EQ(a["algorithms"][0]["accuracy"], a["algorithms"][1]["accuracy"]);
+    EXPECT_TRUE(a["total"]["min"].is_number_integer());
+    EXPECT_TRUE(a["total"]["s"].is_number_integer());
+    for (const char* key : {"w1", "fh", "w2_start", "w2", "outputs"}) {
+        ASSERT_TRUE(a["fingerprints"][key].is_string()) << key;
+        EXPECT_EQ(a["fingerprints"][key].get<std::string>().size(), 16u) << key;
+    }
+    // Trained W2 differs from its start.
+    EXPECT_NE(a["fingerprints"]["w2"], a["fingerprints"]["w2_start"]);
+
+    // Twice the same command: the same network, the same results.
+    EXPECT_EQ(a["fingerprints"], b["fingerprints"]);
+    EXPECT_EQ(a["algorithms"][0]["correct"], b["algorithms"][0]["correct"]);
+    EXPECT_EQ(a["r"], b["r"]);
+
+    // The same run on the headless window, driven as the window is: start-up,
+    // the texts typed, Start.
+    auto state = Make_network_state();
+    auto cache = std::make_unique<Hidden_cache>();
+    Headless_window window;
+    window.Record_calls = false;
+    Program program(*state, window, *cache);
+    program.Decimal_separator = Locale_decimal_separator();
+    program.options.Fixed_seed = 1;
+    program.options.Pauses = false;
+    program.options.Run_algorithm_1 = false;
+    {
+        const test_support::Working_directory here(folder);
+        FormCreate(program);
+        window.Set_text(Control::P_number, "5");
+        window.Set_text(Control::Epoch_number, "1");
+        Start_buttonClick(program);
+    }
+    const Network_state& s = *state;
+    EXPECT_TRUE(window.Messages().empty());
+    EXPECT_EQ(a["algorithms"][0]["accuracy"], window.Text(Control::Label7));
+    EXPECT_EQ(a["algorithms"][1]["accuracy"], window.Text(Control::Label13));
+    EXPECT_EQ(a["algorithms"][1]["correct"], s.Correct_count);
+    EXPECT_EQ(a["network"], window.Text(Control::Label_name));
+    EXPECT_EQ(a["r"].get<double>(), s.r);
+    EXPECT_EQ(a["A"].get<double>(), s.A);
+    EXPECT_EQ(a["B"].get<double>(), s.B);
+    EXPECT_EQ(a["fingerprints"]["w1"], runner::Hex_16(runner::W1_fingerprint(s)));
+    EXPECT_EQ(a["fingerprints"]["fh"], runner::Hex_16(runner::Fh_fingerprint(s)));
+    EXPECT_EQ(a["fingerprints"]["w2"], runner::Hex_16(runner::W2_fingerprint(s)));
+}
+
+// The built program: its exit status, its stdout and its stderr.
+Ran Spawn(const Args& args) {
+    const test_support::Temp_dir files;
+    std::string command = "'" QUORBEL_RUN_BINARY "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    const fs::path out = files.Path() / "out", err = files.Path() / "err";
+    command += " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
+    const int raw = std::system(command.c_str());
+    auto slurp = [](const fs::path& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+TEST(RunnerProgram, ExitStatusesAndTheSameResultsAsInProcess) {
+    test_support::Temp_dir empty;
+    EXPECT_EQ(Spawn({"--frobnicate"}).status, runner::Exit_usage);
+    const Ran missing = Spawn({"--workdir", empty.Path().string()});
+    EXPECT_EQ(missing.status, runner::Exit_incomplete);
+    EXPECT_EQ(missing.err, "Please download Mnist-10 database, see \"Operations_manual.pdf\"\n");
+
+    // All three tests, at the quick settings: their counts agree, and the
+    // fingerprints are those of the run in this process.
+    const std::string folder = test_support::Real_mnist_folder();
+    Args all = Quick(folder);
+    all[all.size() - 2] = "3,2,1";
+    const Ran spawned = Spawn(all);
+    ASSERT_EQ(spawned.status, runner::Exit_complete) << spawned.err;
+    const json report = json::parse(spawned.out);
+    ASSERT_EQ(report["algorithms"].size(), 3u);
+    EXPECT_EQ(report["algorithms"][2]["name"], "Algorithm-1");
+    EXPECT_EQ(report["algorithms"][0]["correct"], report["algorithms"][1]["correct"]);
+    EXPECT_EQ(report["algorithms"][0]["correct"], report["algorithms"][2]["correct"]);
+    // Stderr is not a terminal here: plain lines, no carriage returns.
+    EXPECT_EQ(spawned.err.find('\r'), std::string::npos);
+    EXPECT_NE(spawned.err.find("Test (Algorithm-1): done in "), std::string::npos);
+
+    const Ran in_process = Run_runner(Quick(folder));
+    ASSERT_EQ(in_process.status, runner::Exit_complete);
+    EXPECT_EQ(report["fingerprints"], json::parse(in_process.out)["fingerprints"]);
+}
+
+}  // namespace
