@@ -18,7 +18,7 @@ if [ -n "${QUORBEL_MNIST_FROM:-}" ]; then
 else
   bash "$repo/scripts/get-mnist.sh" "$data"
 fi
-[ -f "$repo/build/release/Operations_manual.pdf" ] && cp "$repo/build/release/Operations_manual.pdf" "$data/"
+cp "$repo/build/release/Operations_manual.pdf" "$data/"
 
 cd "$data"
 exec "$repo/build/release/app/qt/quorbel"
