@@ -7,17 +7,9 @@
 #include "app/duration.h"
 #include "app/quorbel_error.h"
 #include "app/text_number.h"
+#include "error_of.h"
 
 namespace {
-
-std::string Error_of(auto&& f) {
-    try {
-        f();
-    } catch (const Quorbel_error& e) {
-        return e.what();
-    }
-    return "";
-}
 
 struct Int_case {
     const char* text;

@@ -9,17 +9,9 @@
 #include "data/input_vector.h"
 #include "net/forward_pass.h"
 #include "program_fixture.h"
+#include "error_of.h"
 
 namespace {
-
-std::string Error_of(auto&& f) {
-    try {
-        f();
-    } catch (const Quorbel_error& e) {
-        return e.what();
-    }
-    return "";
-}
 
 std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 

@@ -8,17 +8,9 @@
 #include "net/w1_filling.h"
 #include "net/w1_formula.h"
 #include "program_fixture.h"
+#include "error_of.h"
 
 namespace {
-
-std::string Error_of(auto&& f) {
-    try {
-        f();
-    } catch (const Quorbel_error& e) {
-        return e.what();
-    }
-    return "";
-}
 
 bool Same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 

@@ -10,17 +10,9 @@
 #include "net/forward_pass.h"
 #include "program_fixture.h"
 #include "train/training.h"
+#include "error_of.h"
 
 namespace {
-
-std::string Error_of(auto&& f) {
-    try {
-        f();
-    } catch (const Quorbel_error& e) {
-        return e.what();
-    }
-    return "";
-}
 
 TEST(BackPropagation, ErrorTermsAndBiasChangesAtOneHalf) {
     auto state = Make_network_state();

@@ -1,0 +1,15 @@
+#pragma once
+// The message of the Quorbel_error that `f` raises, or "" when it raises none.
+#include <string>
+
+#include "app/quorbel_error.h"
+
+template <class F>
+std::string Error_of(F&& f) {
+    try {
+        f();
+    } catch (const Quorbel_error& e) {
+        return e.what();
+    }
+    return "";
+}
