@@ -1,0 +1,530 @@
+// Bad input through the command-line runner, as a researcher would give it: MNIST
+// files missing, empty or cut short, labels beyond 9, hand-written T-patterns,
+// odd texts for r, A, B, P and the number of epochs. Each row states the lines the
+// user reads (message boxes and error boxes, one stderr line each) and the exit
+// status; every run is also checked to change nothing else: the data folder is as
+// it was (no file written, removed or touched), stdout holds a report only for a
+// run that completed, and the process is left as it was found - working
+// directory, open files, numeric locale and floating-point control.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cfenv>
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/controls.h"
+#include "app/runner/runner_main.h"
+#include "app/start_up.h"
+#include "app/text_number.h"
+#include "data/t_pattern_tables.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+const char* const Mnist_names[] = {"train-images.idx3-ubyte", "train-labels.idx1-ubyte", "t10k-images.idx3-ubyte",
+                                   "t10k-labels.idx1-ubyte"};
+
+std::string Read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The first `size` bytes of a real MNIST file.
+std::string Real_prefix(const char* name, std::size_t size) {
+    std::ifstream in(fs::path(test_support::Real_mnist_folder()) / "Mnist" / name, std::ios::binary);
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::size_t>(in.gcount()) != size) throw std::runtime_error("the real file is too short");
+    return bytes;
+}
+
+// A data folder of its own: Mnist/ with a link to each real file, VMproect/ with
+// the identity table as T-pattern-3. A case replaces what it needs.
+class Data_folder {
+public:
+    Data_folder() {
+        fs::create_directories(dir_.Path() / "Mnist");
+        for (const char* name : Mnist_names)
+            fs::create_symlink(fs::path(test_support::Real_mnist_folder()) / "Mnist" / name,
+                               dir_.Path() / "Mnist" / name);
+        test_support::Write_identity_T_pattern(dir_.Path());
+    }
+    ~Data_folder() {
+        // Give back what a case locked, so the folder can be removed.
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_.Path(), error))
+            if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
+        fs::permissions(dir_.Path() / "VMproect", fs::perms::owner_all, fs::perm_options::add, error);
+    }
+    fs::path Path() const { return dir_.Path(); }
+    // The folder as the program sees it once it has changed into it.
+    std::string Absolute(const std::string& relative) const {
+        return (fs::canonical(dir_.Path()) / relative).lexically_normal().string();
+    }
+
+    void Remove_mnist(const char* name) const { fs::remove(dir_.Path() / "Mnist" / name); }
+    void Replace_mnist(const char* name, const std::string& bytes) const {
+        Remove_mnist(name);
+        test_support::Write_file(dir_.Path() / "Mnist" / name, bytes);
+    }
+    void Write_table(const std::string& name, const std::string& text) const {
+        test_support::Write_file(dir_.Path() / "VMproect" / (name + ".VM"), text);
+    }
+    // Lets every user read the folder and the real files behind its links,
+    // whatever the creation mask was.
+    void Open_to_all() const {
+        const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+        const fs::path shared = test_support::Real_mnist_folder();
+        for (const fs::path& folder : {dir_.Path(), shared, shared / "Mnist"}) {
+            fs::permissions(folder, readable, fs::perm_options::add);
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (!entry.is_symlink()) fs::permissions(entry.path(), readable, fs::perm_options::add);
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(dir_.Path()))
+            if (!entry.is_symlink()) fs::permissions(entry.path(), readable, fs::perm_options::add);
+    }
+    void Lock(const fs::path& relative) const {
+        fs::permissions(dir_.Path() / relative, fs::perms::none, fs::perm_options::replace);
+    }
+
+private:
+    test_support::Temp_dir dir_;
+};
+
+// Everything that a run must leave as it was.
+struct Snapshot {
+    std::map<std::string, std::string> Entries;  // path in the folder -> what it is
+    std::string Process;
+
+    static Snapshot Take(const fs::path& folder) {
+        Snapshot s;
+        Describe(folder, s.Entries);
+        std::ostringstream process;
+        process << "cwd " << fs::current_path().string() << "\n";
+        process << "open files";
+        for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const fs::path target = fs::read_symlink(fd.path(), error);
+            // The listing itself holds one descriptor on its own folder.
+            if (target.string().rfind("/proc/", 0) != 0) process << " " << fd.path().filename().string();
+        }
+        process << "\nLC_NUMERIC " << std::setlocale(LC_NUMERIC, nullptr);
+        process << "\nrounding " << std::fegetround();
+#if defined(__x86_64__) || defined(__i386__)
+        unsigned short x87_control = 0;
+        unsigned int sse_control = 0;
+        asm volatile("fnstcw %0" : "=m"(x87_control));
+        asm volatile("stmxcsr %0" : "=m"(sse_control));
+        process << "\nx87 control " << x87_control << " SSE control " << (sse_control & ~0x3Fu);
+#endif
+        s.Process = process.str();
+        return s;
+    }
+
+    // What differs from `before`, one line per difference.
+    std::vector<std::string> Changes_since(const Snapshot& before) const {
+        std::vector<std::string> changes;
+        for (const auto& [path, what] : before.Entries) {
+            const auto now = Entries.find(path);
+            if (now == Entries.end()) changes.push_back(path + " removed");
+            else if (now->second != what) changes.push_back(path + " changed: " + what + " -> " + now->second);
+        }
+        for (const auto& [path, what] : Entries)
+            if (!before.Entries.count(path)) changes.push_back(path + " created");
+        if (Process != before.Process) changes.push_back("the process changed:\n" + before.Process + "\n->\n" + Process);
+        return changes;
+    }
+
+private:
+    static void Describe(const fs::path& root, std::map<std::string, std::string>& out) {
+        std::error_code error;
+        // Unreadable folders of a case stay unread: their listing is their mode.
+        for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, error);
+             it != fs::recursive_directory_iterator(); it.increment(error)) {
+            const fs::path& path = it->path();
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) != 0) continue;
+            std::string what = "mode " + std::to_string(info.st_mode) + " size " + std::to_string(info.st_size) +
+                               " inode " + std::to_string(info.st_ino) + " changed " +
+                               std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+            if (S_ISLNK(info.st_mode)) what += " -> " + fs::read_symlink(path).string();
+            else if (S_ISREG(info.st_mode) && info.st_size < (1 << 20) && (info.st_mode & S_IRUSR))
+                what += " bytes " + std::to_string(std::hash<std::string>{}(Read_file(path)));
+            out[fs::relative(path, root).string()] = what;
+        }
+    }
+};
+
+struct Ran {
+    int status = -1;
+    std::string out, err;
+};
+
+// The run in this process, as `quorbel-run ARGS` would make it.
+Ran Run_here(const Args& args, const std::function<void(Headless_window&)>& prepare) {
+    std::ostringstream out, err;
+    Ran ran;
+    ran.status = runner::Runner_main(args, out, err, false, prepare);
+    ran.out = out.str();
+    ran.err = err.str();
+    return ran;
+}
+
+// The run in a child process that has given up the super-user's rights, so that
+// a locked file is locked for it too. The child sends back what the run gave.
+Ran Run_as_ordinary_user(const Args& args) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe");
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork");
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        constexpr uid_t Nobody = 65534;
+        if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) ::_exit(100);
+        const Ran ran = Run_here(args, {});
+        const std::string message = std::to_string(ran.status) + "\n" + std::to_string(ran.out.size()) + "\n" +
+                                    ran.out + ran.err;
+        for (std::size_t sent = 0; sent < message.size();) {
+            const ssize_t n = ::write(pipe_ends[1], message.data() + sent, message.size() - sent);
+            if (n <= 0) ::_exit(101);
+            sent += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    std::string message;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
+    ::close(pipe_ends[0]);
+    int child_status = 0;
+    ::waitpid(child, &child_status, 0);
+    if (!WIFEXITED(child_status) || WEXITSTATUS(child_status) != 0)
+        throw std::runtime_error("the child run failed: " + std::to_string(child_status));
+    std::istringstream in(message);
+    Ran ran;
+    std::size_t out_size = 0;
+    in >> ran.status >> out_size;
+    in.get();
+    ran.out.resize(out_size);
+    in.read(ran.out.data(), static_cast<std::streamsize>(out_size));
+    ran.err.assign(std::istreambuf_iterator<char>(in), {});
+    return ran;
+}
+
+// The lines of stderr that the user reads as boxes and notes: everything but the
+// stages' progress and the seed.
+std::vector<std::string> Message_lines(const std::string& err) {
+    std::vector<std::string> prefixes;
+    for (Control c : {Control::Label_Load_MNIST, Control::Label_Load_T, Control::Label_Setting_Array,
+                      Control::Label_Fh_activ_fun_parameters, Control::Label_Epoch_training, Control::Label_Alg_3,
+                      Control::Label_Alg_2, Control::Label_Alg_1})
+        prefixes.push_back(std::string(Info(c).caption) + ": ");
+    prefixes.push_back("seed ");
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        bool progress = false;
+        for (const std::string& prefix : prefixes) progress = progress || line.rfind(prefix, 0) == 0;
+        if (!progress) lines.push_back(line);
+    }
+    return lines;
+}
+
+constexpr int Complete = 0, Incomplete = 1, Corrected = 3;
+
+using Folder_lines = std::function<std::vector<std::string>(const Data_folder&)>;
+
+struct Case {
+    Case(std::string name_, std::function<void(const Data_folder&)> prepare_, Args args_, Folder_lines lines_,
+         int status_, nlohmann::json report_ = nlohmann::json::object(), bool as_ordinary_user_ = false,
+         std::function<void(Headless_window&)> watch_ = {})
+        : name(std::move(name_)), prepare(std::move(prepare_)), args(std::move(args_)), lines(std::move(lines_)),
+          status(status_), report(std::move(report_)), as_ordinary_user(as_ordinary_user_), watch(std::move(watch_)) {}
+
+    std::string name;
+    std::function<void(const Data_folder&)> prepare;  // damages the folder
+    Args args;
+    Folder_lines lines;  // the lines the user reads, in order (texts with paths depend on the folder)
+    int status;
+    nlohmann::json report;  // for a complete run: what the report must say, key by key
+    bool as_ordinary_user;  // run without the super-user's rights, so that locks hold
+    std::function<void(Headless_window&)> watch;  // hooks on the runner's window
+};
+
+Folder_lines Lines(std::vector<std::string> lines) {
+    return [lines](const Data_folder&) { return lines; };
+}
+
+// What every run is given unless a case says otherwise: small and quick.
+const Args Quick = {"--no-pause", "--seed", "1", "--P", "1", "--epochs", "1", "--algorithms", "3"};
+
+// Runs each case in a fresh data folder; returns the number of cases tried.
+int Run_table(const std::vector<Case>& cases) {
+    int tried = 0, failed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++tried;
+        const int failures_before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        const Data_folder data;
+        const bool drop_rights = c.as_ordinary_user && ::geteuid() == 0;
+        if (drop_rights) data.Open_to_all();
+        if (c.prepare) c.prepare(data);
+        Args args = {"--workdir", data.Path().string(), "--json"};
+        args.insert(args.end(), Quick.begin(), Quick.end());
+        args.insert(args.end(), c.args.begin(), c.args.end());  // a later option wins
+
+        const Snapshot before = Snapshot::Take(data.Path());
+        const Ran ran = drop_rights ? Run_as_ordinary_user(args) : Run_here(args, c.watch);
+        const Snapshot after = Snapshot::Take(data.Path());
+
+        EXPECT_EQ(ran.status, c.status);
+        EXPECT_EQ(Message_lines(ran.err), c.lines(data)) << ran.err;
+        EXPECT_EQ(after.Changes_since(before), std::vector<std::string>{});
+        if (c.status == Complete || c.status == Corrected) {
+            const nlohmann::json report = nlohmann::json::parse(ran.out, nullptr, false);
+            EXPECT_FALSE(report.is_discarded()) << ran.out;
+            if (!report.is_discarded()) {
+                for (const auto& [key, value] : c.report.items()) EXPECT_EQ(report[key], value) << key;
+            }
+        } else {
+            EXPECT_EQ(ran.out, "") << "a run that did not complete reports nothing";
+        }
+        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failures_before)
+            ++failed;
+    }
+    std::cout << tried << " bad inputs tried, " << failed << " failed\n";
+    return tried;
+}
+
+// The error box's text: "." follows a message ending in a letter or a digit.
+std::string Error_box(const std::string& message) { return message + "."; }
+
+std::string Separated(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c == '.' || c == ',') c = Locale_decimal_separator();
+    return out;
+}
+
+// The identity table with entry `i` replaced.
+std::string Identity_with(int i, int x, int y) {
+    T_pattern_table table = Make_T_pattern(T_pattern_order::Identity);
+    table[static_cast<std::size_t>(i - 1)] = {x, y};
+    return T_pattern_text(table);
+}
+
+std::string Not_read(int entry, const std::string& name, int pairs) {
+    return "T-pattern entry " + std::to_string(entry) + " is (0, 0): x and y must be 1 to 28. The entry was not read: " +
+           "the T-pattern file \"VMproect/" + name + ".VM\" gives " + std::to_string(pairs) + " of the 784 pairs";
+}
+
+std::string Out_of_range(int entry, int x, int y, const std::string& name) {
+    return "T-pattern entry " + std::to_string(entry) + " is (" + std::to_string(x) + ", " + std::to_string(y) +
+           "): x and y must be 1 to 28 (the T-pattern file \"VMproect/" + name + ".VM\")";
+}
+
+TEST(BadInput, MnistFiles) {
+    constexpr std::size_t Image_file = 16 + 784 * 60000ull, Test_image_file = 16 + 784 * 10000ull;
+    struct File {
+        const char* name;
+        std::size_t header, items_cut;  // a cut inside the header; a cut in the middle of the items
+    };
+    const File files[] = {
+        {Mnist_names[0], 16, 16 + 784 * 31234ull + 100},
+        {Mnist_names[1], 8, 8 + 31234},
+        {Mnist_names[2], 16, 16 + 784 * 5123ull + 700},
+        {Mnist_names[3], 8, 8 + 5123},
+    };
+    std::vector<Case> cases;
+    for (const File& f : files) {
+        const std::string name = f.name;
+        const char* file = f.name;
+        cases.push_back({name + " missing", [file](const Data_folder& d) { d.Remove_mnist(file); }, {},
+                         Lines({Start_up_message}), Incomplete});
+        cases.push_back({name + " empty", [file](const Data_folder& d) { d.Replace_mnist(file, ""); }, {},
+                         Lines({Error_box("Stream read error")}), Incomplete});
+        const std::size_t header_cut = f.header / 2 + 1;
+        cases.push_back({name + " cut in the header",
+                         [file, header_cut](const Data_folder& d) { d.Replace_mnist(file, Real_prefix(file, header_cut)); },
+                         {}, Lines({Error_box("Stream read error")}), Incomplete});
+        const std::size_t items_cut = f.items_cut;
+        cases.push_back({name + " cut among the items",
+                         [file, items_cut](const Data_folder& d) { d.Replace_mnist(file, Real_prefix(file, items_cut)); },
+                         {}, Lines({Error_box("Stream read error")}), Incomplete});
+    }
+    static_assert(Image_file > 16 + 784 * 31234ull && Test_image_file > 16 + 784 * 5123ull);
+
+    const char* labels = Mnist_names[1];
+    for (const auto& [item, value] : {std::pair{12345, 10}, std::pair{60000, 255}}) {
+        cases.push_back({"training label " + std::to_string(value) + " at item " + std::to_string(item),
+                         [labels, item, value](const Data_folder& d) {
+                             std::string bytes = Real_prefix(labels, 8 + 60000);
+                             bytes[7 + item] = static_cast<char>(value);
+                             d.Replace_mnist(labels, bytes);
+                         },
+                         {},
+                         [labels, item, value](const Data_folder& d) {
+                             return std::vector<std::string>{Error_box(
+                                 "Label " + std::to_string(value) + " of item " + std::to_string(item) + " in file \"" +
+                                 d.Absolute(std::string("Mnist/") + labels) + "\" is not a digit 0 to 9")};
+                         },
+                         Incomplete});
+    }
+    // Test labels are only compared with the network's answer: a label that no
+    // digit has is taken and simply never counts as correct.
+    const char* test_labels = Mnist_names[3];
+    cases.push_back({"test label 255 at item 1",
+                     [test_labels](const Data_folder& d) {
+                         std::string bytes = Real_prefix(test_labels, 8 + 10000);
+                         bytes[8] = static_cast<char>(255);
+                         d.Replace_mnist(test_labels, bytes);
+                     },
+                     {}, Lines({}), Complete, {{"P", 1}, {"epochs_run", 1}}});
+    EXPECT_EQ(Run_table(cases), 19);
+}
+
+TEST(BadInput, TPatternFiles) {
+    const std::string identity = T_pattern_text(Make_T_pattern(T_pattern_order::Identity));
+    std::string count_785 = identity;
+    count_785.replace(0, 3, "785");
+    count_785 += "1 1\n";
+
+    auto table = [](std::string name, std::string text) {
+        return [name, text](const Data_folder& d) { d.Write_table(name, text); };
+    };
+    auto tpattern = [](const std::string& name) { return Args{"--tpattern", name}; };
+
+    std::vector<Case> cases = {
+        {"missing", {}, tpattern("Absent"), Lines({"No File"}), Incomplete},
+        {"empty", table("Empty", ""), tpattern("Empty"), Lines({Not_read(1, "Empty", 0)}), Incomplete},
+        {"a bad number", table("Letters", "784\n1 1\n2 x1\n"), tpattern("Letters"),
+         Lines({Error_box("Invalid numeric input")}), Incomplete},
+        {"count 0", table("Zero", "0\n1 1\n"), tpattern("Zero"), Lines({Not_read(1, "Zero", 0)}), Incomplete},
+        {"count -1", table("Minus", "-1\n1 1\n"), tpattern("Minus"), Lines({Not_read(1, "Minus", 0)}), Incomplete},
+        {"count 784", table("Full", identity), tpattern("Full"), Lines({}), Complete,
+         {{"tpattern", "Full"}, {"P", 1}, {"epochs_run", 1}}},
+        {"count 785", table("Long", count_785), tpattern("Long"),
+         Lines({"The count 785 in the T-pattern file \"VMproect/Long.VM\" is more than the 784 pairs of a table; "
+                "only the first 784 were read"}),
+         Incomplete},
+        {"entry (0, 0)", table("Zeros", Identity_with(1, 0, 0)), tpattern("Zeros"),
+         Lines({Out_of_range(1, 0, 0, "Zeros")}), Incomplete},
+        {"entry (29, 1)", table("Beyond", Identity_with(300, 29, 1)), tpattern("Beyond"),
+         Lines({Out_of_range(300, 29, 1, "Beyond")}), Incomplete},
+        {"entry (1, -1)", table("Negative", Identity_with(784, 1, -1)), tpattern("Negative"),
+         Lines({Out_of_range(784, 1, -1, "Negative")}), Incomplete},
+        // A number longer than 32 characters is cut after 32; the rest of the count's
+        // line is skipped, so this count reads as 78 and entry 79 is never read.
+        {"a count of 33 characters", table("Cut", std::string(30, '0') + "784\n" + identity.substr(4)),
+         tpattern("Cut"), Lines({Not_read(79, "Cut", 78)}), Incomplete},
+        // 32 of 33 ones are read: a number beyond 32 bits.
+        {"an entry of 33 characters", table("Huge", "784\n" + std::string(33, '1') + " 1\n"), tpattern("Huge"),
+         Lines({Error_box("Invalid numeric input")}), Incomplete},
+        {"its folder not readable", [](const Data_folder& d) { d.Lock("VMproect"); }, {}, Lines({"No File"}),
+         Incomplete, {}, true},
+        {"the file not readable", [](const Data_folder& d) { d.Lock("VMproect/T-pattern-3.VM"); }, {},
+         [](const Data_folder& d) {
+             return std::vector<std::string>{Error_box("Cannot open file \"" + d.Absolute("VMproect/T-pattern-3.VM") +
+                                                       "\". Permission denied")};
+         },
+         Incomplete, {}, true},
+    };
+    EXPECT_EQ(Run_table(cases), 14);
+}
+
+TEST(BadInput, W1ParameterTexts) {
+    std::vector<Case> cases;
+    for (const auto& [option, edit] : {std::pair{"--r", "r"}, std::pair{"--A", "A"}, std::pair{"--B", "B"}}) {
+        const std::string o = option, e = edit;
+        cases.push_back({e + " empty", {}, {o, ""}, Lines({Error_box("'' is not a valid floating point value")}),
+                         Incomplete});
+        cases.push_back({e + " 1,000.5", {}, {o, "1,000.5"},
+                         Lines({Error_box("'" + Separated("1,000.5") + "' is not a valid floating point value")}),
+                         Incomplete});
+        cases.push_back({e + " 1e400", {}, {o, "1e400"}, Lines({Error_box("Floating point overflow")}), Incomplete});
+    }
+    // B = 0 divides 0 by 0 in the first seed element.
+    cases.push_back({"B = 0", {}, {"--B", "0"}, Lines({Error_box("Invalid floating point operation")}), Incomplete});
+    // A = 0 makes the seed column zero: the neuron's range is empty and its mean 0 / 0.
+    cases.push_back({"A = 0", {}, {"--A", "0"}, Lines({Error_box("Invalid floating point operation")}), Incomplete});
+    // r = 3 drives the recurrence out of the double range within the 200 columns.
+    cases.push_back({"r = 3", {}, {"--r", "3", "--P", "200"}, Lines({Error_box("Floating point overflow")}),
+                     Incomplete});
+    EXPECT_EQ(Run_table(cases), 12);
+}
+
+std::string P_note(const std::string& typed) {
+    return "quorbel-run: P_number '" + typed +
+           "' is not a whole number from 1 to 200; the run uses P = 25 as the window does";
+}
+
+nlohmann::json Report_of_P(int P) {
+    return {{"P", P}, {"network", "Quorbel-784:" + std::to_string(P) + ":10"}, {"epochs_run", 1}};
+}
+
+TEST(BadInput, PTexts) {
+    const auto not_whole = [](const std::string& text) {
+        return Lines({"'" + text + "' is not a valid integer value", P_note(text)});
+    };
+    const std::vector<Case> cases = {
+        {"P abc", {}, {"--P", "abc"}, not_whole("abc"), Corrected, Report_of_P(25)},
+        {"P empty", {}, {"--P", ""}, not_whole(""), Corrected, Report_of_P(25)},
+        {"P 0", {}, {"--P", "0"}, Lines({P_note("0")}), Corrected, Report_of_P(25)},
+        {"P -3", {}, {"--P", "-3"}, Lines({P_note("-3")}), Corrected, Report_of_P(25)},
+        {"P 201", {}, {"--P", "201"}, Lines({P_note("201")}), Corrected, Report_of_P(25)},
+        {"P 1", {}, {"--P", "1"}, Lines({}), Complete, Report_of_P(1)},
+        {"P blank 7", {}, {"--P", " 7"}, Lines({}), Complete, Report_of_P(7)},
+        {"P 7 blank", {}, {"--P", "7 "}, not_whole("7 "), Corrected, Report_of_P(25)},
+        {"P 7.0", {}, {"--P", "7.0"}, not_whole("7.0"), Corrected, Report_of_P(25)},
+    };
+    EXPECT_EQ(Run_table(cases), 9);
+}
+
+// The largest network: a whole run at P = 200 takes a while, so it is a test of its own.
+TEST(BadInput, PTextLargest) {
+    EXPECT_EQ(Run_table({{"P 200", {}, {"--P", "200"}, Lines({}), Complete, Report_of_P(200)}}), 1);
+}
+
+// Training of 0 or fewer epochs runs until Stop; the runner has no Stop button, so
+// the test ends the run once a third epoch has begun, as a closed window would.
+void End_in_third_epoch(Headless_window& window) {
+    window.On_text = [](Control c, const std::string& text) {
+        if (c == Control::Label34 && text == "3") throw std::runtime_error("ended by the test in epoch 3");
+    };
+}
+
+TEST(BadInput, EpochTexts) {
+    const std::vector<Case> cases = {
+        {"epochs 20", {}, {"--epochs", "20"}, Lines({}), Complete, {{"epochs_run", 20}}},
+        {"epochs blank 2", {}, {"--epochs", " 2"}, Lines({}), Complete, {{"epochs_run", 2}}},
+        {"epochs 2 blank", {}, {"--epochs", "2 "}, Lines({Error_box("'2 ' is not a valid integer value")}),
+         Incomplete},
+        {"epochs empty", {}, {"--epochs", ""}, Lines({Error_box("'' is not a valid integer value")}), Incomplete},
+        {"epochs 0", {}, {"--epochs", "0"}, Lines({"ended by the test in epoch 3."}), Incomplete, {}, false,
+         End_in_third_epoch},
+        {"epochs -5", {}, {"--epochs", "-5"}, Lines({"ended by the test in epoch 3."}), Incomplete, {}, false,
+         End_in_third_epoch},
+    };
+    EXPECT_EQ(Run_table(cases), 6);
+}
+
+}  // namespace
