@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/runner/fingerprint.h"
+#include "app/runner/interrupt.h"
 #include "app/runner/runner_main.h"
 #include "app/text_number.h"
 #include "test_support.h"
@@ -199,6 +201,19 @@ TEST(RunnerRun, APThatIsNotANumberGivesTheWindowsMessageAndStatusThree) {
 Args Quick(const std::string& folder) {
     return {"--workdir", folder, "--seed", "1", "--epochs", "1", "--no-pause", "--P", "5", "--algorithms", "3,2",
             "--json"};
+}
+
+TEST(RunnerRun, AnInterruptStopsTrainingAfterTheEpochInProgress) {
+    // 0 epochs trains until Stop; the first Ctrl-C is the runner's Stop.
+    const Data_folder data;
+    runner::Install_stop_on_interrupt();
+    std::raise(SIGINT);
+    const Ran ran = Run_runner({"--workdir", data.Path(), "--seed", "1", "--no-pause", "--json", "--P", "1",
+                                "--epochs", "0", "--algorithms", "3"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(json::parse(ran.out)["epochs_run"], 1);
+    EXPECT_TRUE(ran.Err_has_line("stop requested", true) || ran.err.find("stop requested") != std::string::npos);
+    std::signal(SIGINT, SIG_DFL);
 }
 
 TEST(RunnerRun, ACompleteRunIsReproducibleAndIsTheWindowsRun) {

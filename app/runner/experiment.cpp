@@ -1,4 +1,5 @@
 #include "app/runner/experiment.h"
+#include "app/runner/interrupt.h"
 
 #include <filesystem>
 #include <memory>
@@ -170,6 +171,17 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     program.options.Run_algorithm_1 = options.Algorithm_1;
     program.observer = &watcher;
     watcher.Watch(program, !options.Seed);
+    // Events run at every epoch's start and every two seconds: there a signal
+    // presses Stop, as a user would in the window. A signal that comes before
+    // training waits for it, since Start clears a stop asked for before the run.
+    window.On_pump = [&, earlier = window.On_pump] {
+        if (earlier) earlier();
+        const bool training = window.Font_color(Control::Label_Epoch_training) == Aqua;
+        if (training && Take_interrupt() && !s.Stop_requested) {
+            printer.Note("quorbel-run: stop requested; training ends after the epoch in progress");
+            Stop_buttonClick(program);
+        }
+    };
 
     try {
         FormCreate(program);

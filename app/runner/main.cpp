@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/runner/interrupt.h"
 #include "app/runner/runner_main.h"
 
 int main(int argc, char** argv) {
+    runner::Install_stop_on_interrupt();
     const std::vector<std::string> args(argv + 1, argv + argc);
     return runner::Runner_main(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 }
