@@ -157,19 +157,6 @@ TEST(RunnerReport, TextShowsWhatTheWindowShowsAtTheEnd) {
               "Time[min]=62   Time[s]=3\n");
 }
 
-TEST(RunnerReport, ErrorBoxTextEndsWithAFullStopAfterALetterOrDigit) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"Invalid floating point operation", "Invalid floating point operation."},
-        {"'abc' is not a valid integer value", "'abc' is not a valid integer value."},
-        {"Error 42", "Error 42."},
-        {"Stream read error.", "Stream read error."},
-        {"(see the log)", "(see the log)"},  // ")" sorts before "."
-        {"up-", "up-"},
-        {"", ""},
-    };
-    for (const auto& [message, shown] : cases) EXPECT_EQ(Error_box_text(message), shown) << message;
-}
-
 // A stage as the runner sees it: the label turns aqua, counts arrive, a message
 // box of two lines, the label turns black; then a count after the stage, which no
 // stage owns, and a shorter line after a longer one.

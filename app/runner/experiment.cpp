@@ -1,5 +1,6 @@
 #include "app/runner/experiment.h"
 #include "app/runner/interrupt.h"
+#include "app/error_text.h"
 
 #include <filesystem>
 #include <memory>
@@ -120,11 +121,6 @@ private:
 };
 
 }  // namespace
-
-std::string Error_box_text(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
-    return message;
-}
 
 Run_result Run_experiment(const Options& options, const Run_environment& environment) {
     Run_result result;

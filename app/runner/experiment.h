@@ -68,8 +68,5 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
 
 int Exit_status(const Run_result& result);
 
-// The error box's text: the message with "." appended when its last character
-// sorts after "." (a letter or a digit, say).
-std::string Error_box_text(const std::string& message);
 
 }  // namespace runner

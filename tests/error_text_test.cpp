@@ -1,4 +1,4 @@
-#include "app/qt/error_text.h"
+#include "app/error_text.h"
 
 #include <gtest/gtest.h>
 
