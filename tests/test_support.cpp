@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -129,7 +130,10 @@ void Write_pattern_mnist(const fs::path& folder) {
 
 const std::string& Real_mnist_folder() {
     static const std::string folder = [] {
-        const fs::path shared = fs::path(QUORBEL_SHARED_DATA) / "mnist";
+        // The shared copy beside the project, or a local copy named by QUORBEL_MNIST_FROM
+        // (the four files with their original names, gzip or plain).
+        const char* from = std::getenv("QUORBEL_MNIST_FROM");
+        const fs::path shared = from && *from ? fs::path(from) : fs::path(QUORBEL_SHARED_DATA) / "mnist";
         const fs::path data = fs::temp_directory_path() / "quorbel-mnist";
         fs::create_directories(data / "Mnist");
         struct File {
@@ -143,7 +147,12 @@ const std::string& Real_mnist_folder() {
             {"t10k-images-idx3-ubyte.gz", "t10k-images.idx3-ubyte", 7840016},
             {"t10k-labels-idx1-ubyte.gz", "t10k-labels.idx1-ubyte", 10008},
         };
-        for (const File& file : files) Decompress(shared / file.source, data / "Mnist" / file.target, file.size);
+        for (const File& file : files) {
+            fs::path source = shared / file.source;
+            std::error_code missing;
+            if (!fs::exists(source, missing)) source.replace_extension();  // a plain copy: zlib reads it as it is
+            Decompress(source, data / "Mnist" / file.target, file.size);
+        }
         const fs::path table = data / "VMproect/T-pattern-3.VM";
         const std::string identity = T_pattern_text(Make_T_pattern(T_pattern_order::Identity));
         std::error_code error;
