@@ -4,10 +4,9 @@
 #include "app/handlers.h"
 #include "app/stage_frame.h"
 #include "data/input_vector.h"
+#include "net/fh_parameters.h"
 #include "net/float_checks.h"
 #include "net/forward_pass.h"
-
-namespace {
 
 void Range_pass(Program& p) {
     Network_state& s = p.s;
@@ -35,7 +34,7 @@ void Mean_pass(Program& p) {
     Network_state& s = p.s;
     constexpr int Mean_images = 1000;
     double* sums = p.cache.Values.get();  // 1000 rows of the training cache, free until training
-    const int row = Hidden_cache::Row;
+    const int row = s.P + 1;
     Stored_matrix source{s};
     Clear_float_status();
     for (int n = 1; n <= Mean_images; ++n) {
@@ -57,8 +56,6 @@ void Mean_pass(Program& p) {
         s.Hidden_mean[j] = s.Mean_sum;
     }
 }
-
-}  // namespace
 
 void Fh_activ_fun_parametersClick(Program& p) {
     Network_state& s = p.s;

@@ -2,50 +2,74 @@
 // The forward pass of one image through the network, with the weight source as
 // its single point of variation (a template parameter, so the inner loops carry
 // no branch or call per weight).
+#include <array>
+#include <utility>
+
 #include "net/weight_sources.h"
 #include "state/network_state.h"
 
-// Neurons summed together in one sweep over the inputs. Each keeps its own order
-// of operations; interleaving only overlaps their latencies.
-inline constexpr int Hidden_group_size = 8;
-
 namespace detail {
 
+// Adds the tile's weights into the group's sums, input by input: for each input
+// the G sums advance together, each in input order. The input loop stays a loop:
+// unrolled, the compiler would reorder the terms neuron by neuron and leave each
+// sum's chain of dependent terms exposed.
+template <int G, int Inputs>
+inline void Add_tile(const double* y, Weight_tile tile, double (&acc)[G]) {
+#pragma GCC unroll 1
+    for (int b = 0; b < Inputs; ++b) {
+        const long double yb = y[b];
+        const double* w = tile.first + b * tile.stride;
+#pragma GCC unroll 16
+        for (int u = 0; u < G; ++u) acc[u] = static_cast<double>(yb * w[u] + acc[u]);
+        // The sums stay in memory from one input to the next, where rounding
+        // them leaves them anyway; held in x87 registers they would be rounded
+        // through a scratch slot and shuffled on the register stack.
+        asm("" : "+m"(acc));
+    }
+}
+
+// The raw sums of neurons j0 .. j0 + G - 1: one sweep over the inputs, tile by tile.
 template <int G, class Source>
-void Hidden_sum_group(const Bounded_array<double, 0, Y_max>& Y, Source& source, int j0, double* sums) {
+void Hidden_sum_group(const double* Y, Source& source, int j0, double* sums) {
     double acc[G];
-    double w[G];
     for (int u = 0; u < G; ++u) acc[u] = 0.0;
     source.Begin_group(j0);
-    for (int i = 0; i <= Y_max; ++i) {
-        source.template Weights<G>(i, j0, w);
-        const long double y = Y[i];
-        for (int u = 0; u < G; ++u) acc[u] = static_cast<double>(y * w[u] + acc[u]);
+    constexpr int R = Source::Tile_rows;
+    int i = 0;
+    for (; i + R - 1 <= Y_max; i += R) Add_tile<G, R>(Y + i, source.template Weights<G, R>(i, j0), acc);
+    if constexpr (R > Tile_inputs) {
+        for (; i + Tile_inputs - 1 <= Y_max; i += Tile_inputs)
+            Add_tile<G, Tile_inputs>(Y + i, source.template Weights<G, Tile_inputs>(i, j0), acc);
     }
+    for (; i <= Y_max; ++i) Add_tile<G, 1>(Y + i, source.template Weights<G, 1>(i, j0), acc);
     for (int u = 0; u < G; ++u) sums[u] = acc[u];
+}
+
+template <class Source, std::size_t... Sizes>
+constexpr auto Group_table(std::index_sequence<Sizes...>) {
+    return std::array{&Hidden_sum_group<static_cast<int>(Sizes) + 1, Source>...};
 }
 
 }  // namespace detail
 
 // Raw sums S_j of neurons 1..P over Y into sums[1..P]: for i = 0..784,
-// S = Y[i] * W1(i, j) + S, stored as a double after every term.
+// S = Y[i] * W1(i, j) + S, stored as a double after every term. The neurons go in
+// increasing order, in as few groups of at most Group_limit as there can be, of
+// sizes as equal as they can be (P = 25: 13 and 12).
 template <class Source>
 void Hidden_sums(const Bounded_array<double, 0, Y_max>& Y, int P, Source& source, double* sums) {
+    if (P <= 0) return;
+    static constexpr auto sum_group = detail::Group_table<Source>(std::make_index_sequence<Group_limit>{});
+    const int groups = (P + Group_limit - 1) / Group_limit;
+    const int size = P / groups, larger = P % groups;  // the first `larger` groups take one more
     int j0 = 1;
-    for (; j0 + Hidden_group_size - 1 <= P; j0 += Hidden_group_size)
-        detail::Hidden_sum_group<Hidden_group_size>(Y, source, j0, sums + j0);
-    switch (P - j0 + 1) {  // the last, smaller group
-        case 7: detail::Hidden_sum_group<7>(Y, source, j0, sums + j0); break;
-        case 6: detail::Hidden_sum_group<6>(Y, source, j0, sums + j0); break;
-        case 5: detail::Hidden_sum_group<5>(Y, source, j0, sums + j0); break;
-        case 4: detail::Hidden_sum_group<4>(Y, source, j0, sums + j0); break;
-        case 3: detail::Hidden_sum_group<3>(Y, source, j0, sums + j0); break;
-        case 2: detail::Hidden_sum_group<2>(Y, source, j0, sums + j0); break;
-        case 1: detail::Hidden_sum_group<1>(Y, source, j0, sums + j0); break;
-        default: break;
+    for (int g = 0; g < groups; ++g) {
+        const int G = size + (g < larger ? 1 : 0);
+        sum_group[G - 1](Y.data(), source, j0, sums + j0);
+        j0 += G;
     }
 }
-static_assert(Hidden_group_size == 8, "the switch above covers groups of up to 7 remaining neurons");
 
 // fh: ((S - min) / (max - min) - 0.5) - mean, in extended, stored once.
 inline double Fh(double S, double max, double min, double mean) {
@@ -69,7 +93,7 @@ void Input_from_image(Network_state& s, const Image_record& image);
 
 // The whole pass: input, hidden layer with fh, bias, outputs.
 template <class Source>
-void Forward_pass(Network_state& s, const Image_record& image, Source source) {
+void Forward_pass(Network_state& s, const Image_record& image, Source&& source) {
     Input_from_image(s, image);
     Hidden_sums(s.Y, s.P, source, s.Hidden.data());
     for (int j = 1; j <= s.P; ++j) s.Hidden[j] = Fh(s.Hidden[j], s.Hidden_max[j], s.Hidden_min[j], s.Hidden_mean[j]);

@@ -12,13 +12,18 @@ inline constexpr long double Pi_extended = 3.14159265358979323846264338327950288
 inline long double Extended_sin(long double x) { return sinl(x); }
 inline long double Extended_exp(long double x) { return expl(x); }
 
-// Column 1 of W1: A * sin(((i / 784) * pi) / B).
-inline double W1_seed(int i, double A, double B) {
+// Column 1 of W1: A * sin(((i / 784) * pi) / B), in two halves: the angle, and
+// the seed from the angle. A caller forming many seeds may keep the angles in
+// memory in between: a sine whose argument has only just been stored waits for
+// that store.
+inline long double W1_seed_angle(int i, double B) {
     long double angle = static_cast<long double>(i) / 784;
     angle = angle * Pi_extended;
-    angle = angle / B;
-    return static_cast<double>(A * Extended_sin(angle));
+    return angle / B;
 }
+inline double W1_seed_from_angle(long double angle, double A) { return static_cast<double>(A * Extended_sin(angle)); }
+
+inline double W1_seed(int i, double A, double B) { return W1_seed_from_angle(W1_seed_angle(i, B), A); }
 
 // One step of the recurrence from the stored double w: 1 - (r * w) * w.
 inline double Logistic_step(double w, double r) {

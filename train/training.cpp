@@ -6,11 +6,47 @@
 
 #include <algorithm>
 
+#include "app/duration.h"
 #include "app/handlers.h"
 #include "app/stage_frame.h"
 #include "app/text_number.h"
 #include "net/float_checks.h"
 #include "net/forward_pass.h"
+
+namespace {
+
+// Pumping by time before each item, as Pump_when_due does it, with the same
+// clock reads; the exact comparison in whole milliseconds runs only when the
+// elapsed time comes near the interval.
+//
+// The loops that use it clear the status flags once, before the first item, and
+// it clears them again after the window's events ran: each item's check leaves
+// them clear (or ends the loop), and nothing else between two items raises them,
+// so every item starts with clear flags as if it cleared them itself.
+class Pump_by_time {
+public:
+    Pump_by_time(Program& p, Date_time& mark) : p_(p), mark_(mark) { Read_interval(); }
+
+    void Before_item() {
+        const Date_time now = p_.ui.Now();
+        // Below interval_ms + 0.5 the elapsed time rounds to at most the interval.
+        if (static_cast<long double>(now - mark_) * Ms_per_day < limit_) return;
+        if (Exceeds(now, mark_, p_.s.Refresh_interval)) {
+            p_.ui.Pump_events();
+            Clear_float_status();  // whatever the events did, the next item starts clean
+            mark_ = p_.ui.Now();
+            Read_interval();
+        }
+    }
+
+private:
+    void Read_interval() { limit_ = static_cast<long double>(Duration_ms(p_.s.Refresh_interval)) + 0.5L; }
+    Program& p_;
+    Date_time& mark_;
+    long double limit_;
+};
+
+}  // namespace
 
 void Update_W2(Network_state& s, int n, const double* hidden) {
     const auto& target = s.Train_targets[n];
@@ -18,14 +54,29 @@ void Update_W2(Network_state& s, int n, const double* hidden) {
         const long double o = s.Output[k];
         s.Output_error[k] = static_cast<double>(((target[k] - o) * o) * (1.0L - o));
     }
+    // Each weight's change is (rate * error_k) * h_j; the first product is the
+    // same for a whole column k, so it is formed once per column, in extended,
+    // and every element of the column goes on from it. The elements are
+    // independent of each other, so the order changes nothing: two columns at a
+    // time, each h_j loaded once for both.
+    static_assert((N_max + 1) % 2 == 0, "the columns go in pairs");
     const long double rate = s.Learning_rate;
-    for (int j = 0; j <= s.P; ++j) {
-        const long double h = hidden[j];
-        auto& w2 = s.W2[j];
-        auto& step = s.W2_step[j];
-        for (int k = 0; k <= N_max; ++k) {
-            step[k] = static_cast<double>((rate * s.Output_error[k]) * h);
-            w2[k] = static_cast<double>(static_cast<long double>(w2[k]) + step[k]);
+    const int P = s.P;
+    for (int k = 0; k <= N_max; k += 2) {
+        const long double scaled_error = rate * s.Output_error[k];
+        const long double scaled_error_next = rate * s.Output_error[k + 1];
+        for (int j = 0; j <= P; ++j) {
+            const long double h = hidden[j];
+            double& step = s.W2_step[j][k];
+            double& step_next = s.W2_step[j][k + 1];
+            // The sums read the steps from where they are stored: left to itself
+            // the compiler rounds them through a scratch slot and copies them over.
+            step = static_cast<double>(scaled_error * h);
+            asm("" : "+m"(step));
+            step_next = static_cast<double>(scaled_error_next * h);
+            asm("" : "+m"(step_next));
+            s.W2[j][k] = static_cast<double>(static_cast<long double>(s.W2[j][k]) + step);
+            s.W2[j][k + 1] = static_cast<double>(static_cast<long double>(s.W2[j][k + 1]) + step_next);
         }
     }
 }
@@ -40,10 +91,11 @@ void BackPropagationClick(Program& p) {
 void Fill_hidden_cache(Program& p) {
     Network_state& s = p.s;
     Stored_matrix source{s};
+    Pump_by_time pump(p, s.Mark_time);
+    Clear_float_status();
     for (int n = 1; n <= N_train; ++n) {
-        Pump_when_due(p, s.Mark_time);
-        Clear_float_status();
-        double* hidden = p.cache.Row_of(n);
+        pump.Before_item();
+        double* hidden = p.cache.Row_of(n, s.P);
         Input_from_image(s, s.Train_images[n]);
         Hidden_sums(s.Y, s.P, source, hidden);
         hidden[0] = 1.0;
@@ -52,25 +104,21 @@ void Fill_hidden_cache(Program& p) {
     }
 }
 
-namespace {
-
-// One epoch over the cached hidden values, in stored order.
 void Run_epoch(Program& p) {
     Network_state& s = p.s;
+    Pump_by_time pump(p, s.Mark_time);
+    Clear_float_status();
     for (int n = 1; n <= N_train; ++n) {
-        Pump_when_due(p, s.Mark_time);
+        pump.Before_item();
         s.Current_sample = n;
-        Clear_float_status();
-        const double* hidden = p.cache.Row_of(n);
+        const double* hidden = p.cache.Row_of(n, s.P);
         Output_layer(s, hidden);
         Update_W2(s, n, hidden);
         Check_float_status();
     }
     // Leave the layer as the last step leaves it.
-    std::copy(p.cache.Row_of(N_train), p.cache.Row_of(N_train) + s.P + 1, s.Hidden.data());
+    std::copy(p.cache.Row_of(N_train, s.P), p.cache.Row_of(N_train, s.P) + s.P + 1, s.Hidden.data());
 }
-
-}  // namespace
 
 void EpochTrainingClick(Program& p) {
     Network_state& s = p.s;

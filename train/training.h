@@ -7,3 +7,7 @@ void Update_W2(Network_state& s, int n, const double* hidden);
 
 // Fills the cache with the fh-normalised hidden values of all training images.
 void Fill_hidden_cache(Program& p);
+
+// One epoch over the cached hidden values: a back-propagation step for each
+// training image in stored order, pumping the window by time.
+void Run_epoch(Program& p);

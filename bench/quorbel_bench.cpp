@@ -1,0 +1,538 @@
+// Speed of Quorbel's stages against what this machine's extended arithmetic allows.
+//
+// First the limit kernels: the elementary operations of the model, written as
+// independent chains interleaved as far as they can be, each timed per operation:
+//   - the hidden-sum term, S = Y[i] * w + S stored as a double, 25 neurons' sums
+//     advanced together over 785 inputs (weights read row by row);
+//   - the logistic step, w = 1 - (r * w) * w stored as a double, on 785
+//     independent chains;
+//   - sinl on the 785 seed angles ((i / 784) * pi) / B;
+//   - expl on the arguments the output sigmoids meet on the test images.
+// Then the stages on the real MNIST at P = 25 and P = 200. For each the limit is
+// its count of multiply-adds, logistic steps, sines and exponentials times the
+// kernels' costs, and the ratio is time / limit. A table of all of them is
+// printed after the run.
+//
+// Counted per image (the W2 update, a product added into a weight, counts as a
+// multiply-add):
+//   range pass, hidden values  785 P multiply-adds (the fh stage: 61000 images)
+//   training step (cached)     20 (P + 1) multiply-adds, 10 exponentials
+//   Algorithm-3                785 P + 10 (P + 1) multiply-adds, 10 exponentials
+//   Algorithm-2                as Algorithm-3, + 785 sines, 785 (P - 1) steps
+//   Algorithm-1                as Algorithm-3, + 785 P sines, 785 P (P - 1) / 2 steps
+// Left out of the limits, and so inside the ratios: the seed's angle (two
+// divisions per sine), the input vector, fh, the sigmoid's division, the error
+// terms, the clock reads and the float-status checks.
+//
+// Every figure is the best of the runs or passes made: other work on the machine
+// only ever slows a run down. Algorithm-1 at P = 200 runs the first 200 test
+// images and is scaled to 10000 (all of them take about four minutes).
+//
+// Usage: quorbel_bench [--mnist=FOLDER] [Google Benchmark flags]
+// FOLDER holds the four gzip-compressed MNIST files (default: the shared data).
+// The limits need the kernels: a filter that leaves them out leaves no limits.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/handlers.h"
+#include "app/headless_window.h"
+#include "app/stage_frame.h"
+#include "data/input_vector.h"
+#include "net/fh_parameters.h"
+#include "net/float_checks.h"
+#include "net/forward_pass.h"
+#include "net/w1_formula.h"
+#include "train/training.h"
+
+#ifndef QUORBEL_SHARED_DATA
+#define QUORBEL_SHARED_DATA "../shared/data"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// ---------------------------------------------------------------------------
+// The data: the real MNIST, read straight from the gzip files into the record.
+
+std::string Mnist_folder = QUORBEL_SHARED_DATA "/mnist";
+
+std::vector<std::uint8_t> Read_gzip(const std::string& path, std::size_t size) {
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file) throw std::runtime_error("cannot open " + path);
+    std::vector<std::uint8_t> bytes(size);
+    const int got = gzread(file, bytes.data(), static_cast<unsigned>(size));
+    gzclose(file);
+    if (got != static_cast<int>(size)) throw std::runtime_error("short file " + path);
+    return bytes;
+}
+
+// File pixel 28 r + c of an image goes to record byte 1 + 28 c + r.
+template <int Lo, int Hi>
+void Read_images(const std::string& name, int count, Bounded_array<Image_record, Lo, Hi>& images) {
+    const auto bytes = Read_gzip(Mnist_folder + "/" + name, 16 + static_cast<std::size_t>(count) * Y_max);
+    for (int n = 1; n <= count; ++n) {
+        const std::uint8_t* pixels = bytes.data() + 16 + static_cast<std::size_t>(n - 1) * Y_max;
+        Image_record& record = images[n];
+        record[0] = 1;
+        for (int r = 0; r < Image_side; ++r)
+            for (int c = 0; c < Image_side; ++c) record[1 + Image_side * c + r] = pixels[Image_side * r + c];
+    }
+}
+
+template <int Lo, int Hi>
+void Read_labels(const std::string& name, int count, Bounded_array<std::uint8_t, Lo, Hi>& labels) {
+    const auto bytes = Read_gzip(Mnist_folder + "/" + name, 8 + static_cast<std::size_t>(count));
+    for (int n = 1; n <= count; ++n) labels[n] = bytes[7 + n];
+}
+
+// The program on a headless window with the real clock, without pauses.
+struct Bench_program {
+    std::unique_ptr<Network_state> state = Make_network_state();
+    std::unique_ptr<Hidden_cache> cache = std::make_unique<Hidden_cache>();
+    Headless_window window;
+    Program program{*state, window, *cache};
+    Network_state& s = *state;
+    int prepared_P = 0;
+
+    Bench_program() {
+        window.Record_calls = false;
+        program.options.Pauses = false;
+        program.options.Fixed_seed = 1;
+        program.Decimal_separator = ',';
+        s.Refresh_interval = 2000 / 86400000.0;
+        s.Learning_rate = 0.2;
+        Read_images("train-images-idx3-ubyte.gz", N_train, s.Train_images);
+        Read_labels("train-labels-idx1-ubyte.gz", N_train, s.Train_labels);
+        Read_images("t10k-images-idx3-ubyte.gz", N_test, s.Test_images);
+        Read_labels("t10k-labels-idx1-ubyte.gz", N_test, s.Test_labels);
+        for (int n = 1; n <= N_train; ++n) s.Train_targets[n][s.Train_labels[n]] = 1.0;
+        // The identity table: input i takes record byte i.
+        for (int i = 1; i <= Y_max; ++i) s.T_pattern[i] = {(i - 1) % Image_side + 1, (i - 1) / Image_side + 1};
+        s.T_pattern_count = Y_max;
+        s.Mnist_pending = false;
+        s.Files_ok = true;
+    }
+
+    // W1, W2, fh, the hidden values and one epoch of training at P: the state
+    // every stage benchmark of that P starts from.
+    void Prepare(int P) {
+        if (prepared_P == P) return;
+        s.P = P;
+        Clear_network(s);
+        Setting_Array_W1Click(program);
+        Fh_activ_fun_parametersClick(program);
+        Fill_hidden_cache(program);
+        Run_epoch(program);
+        prepared_P = P;
+    }
+};
+
+Bench_program& Bench() {
+    static Bench_program bench;
+    return bench;
+}
+
+// ---------------------------------------------------------------------------
+// The limit kernels. Each pass is timed on its own and the best pass counts:
+// other work on the machine only ever slows a pass down. Each kernel stores its
+// best cost per operation, in ns, for the stages' limits.
+
+struct Kernel_costs {
+    double mac = 0, step = 0, sine = 0, exp = 0;
+} Costs;
+
+// Runs `pass` once per benchmark iteration and returns the best time of one pass.
+template <class Pass>
+double Best_pass(benchmark::State& state, Pass&& pass) {
+    double best = 1e30;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        pass();
+        benchmark::ClobberMemory();
+        best = std::min(best, Seconds_since(start));
+    }
+    return best;
+}
+
+void Report_kernel(benchmark::State& state, double best_pass, double ops_per_pass, double& cost) {
+    cost = best_pass * 1e9 / ops_per_pass;
+    state.counters["best_ns_per_op"] = cost;
+    state.SetItemsProcessed(static_cast<std::int64_t>(static_cast<double>(state.iterations()) * ops_per_pass));
+}
+
+constexpr int Kernel_neurons = 25;
+
+// 25 sums over 785 inputs, S = y * w + S stored after every term, the 25 sums
+// advancing together input by input. Out of line, so that the compiler sees the
+// loop alone: it then keeps every sum in memory and forms each term as a load,
+// a multiply, an add and a store.
+__attribute__((noinline)) void Multiply_add_kernel(const double* y, const double* w, double* out) {
+    double acc[Kernel_neurons];
+    for (double& a : acc) a = 0;
+    for (int i = 0; i <= Y_max; ++i, w += Kernel_neurons) {
+        const long double yi = y[i];
+#pragma GCC unroll 32
+        for (int u = 0; u < Kernel_neurons; ++u) acc[u] = static_cast<double>(yi * w[u] + acc[u]);
+    }
+    for (int u = 0; u < Kernel_neurons; ++u) out[u] = acc[u];
+}
+
+void BM_kernel_multiply_add(benchmark::State& state) {
+    Bench_program& b = Bench();
+    b.Prepare(25);
+    Network_state& s = b.s;
+    // Y of a real test image, W1's first 25 columns packed row by row.
+    To_input_vector(s.Test_images[1], s.Y);
+    std::vector<double> w(static_cast<std::size_t>(Y_max + 1) * Kernel_neurons);
+    for (int i = 0; i <= Y_max; ++i)
+        for (int u = 0; u < Kernel_neurons; ++u) w[static_cast<std::size_t>(i) * Kernel_neurons + u] = s.W1[i][u + 1];
+    double sums[Kernel_neurons];
+    const double best = Best_pass(state, [&] {
+        Multiply_add_kernel(s.Y.data(), w.data(), sums);
+        benchmark::DoNotOptimize(sums);
+    });
+    Report_kernel(state, best, (Y_max + 1) * Kernel_neurons, Costs.mac);
+}
+
+void BM_kernel_logistic_step(benchmark::State& state) {
+    Bench_program& b = Bench();
+    b.Prepare(25);
+    Network_state& s = b.s;
+    constexpr int Sweeps = 24;  // as Algorithm-2 at P = 25
+    double column[Y_max + 1];
+    const double r = s.r;
+    const double best = Best_pass(state, [&] {
+        for (int i = 0; i <= Y_max; ++i) column[i] = s.W1[i][1];
+        for (int t = 0; t < Sweeps; ++t) {
+#pragma GCC unroll 16
+            for (int i = 0; i <= Y_max; ++i) column[i] = Logistic_step(column[i], r);
+        }
+        benchmark::DoNotOptimize(column);
+    });
+    Report_kernel(state, best, (Y_max + 1) * Sweeps, Costs.step);
+}
+
+void BM_kernel_sinl(benchmark::State& state) {
+    Bench_program& b = Bench();
+    b.Prepare(25);
+    Network_state& s = b.s;
+    long double angle[Y_max + 1];
+    for (int i = 0; i <= Y_max; ++i) angle[i] = W1_seed_angle(i, s.B);
+    long double sine[Y_max + 1];
+    const double best = Best_pass(state, [&] {
+        for (int i = 0; i <= Y_max; ++i) sine[i] = Extended_sin(angle[i]);
+        benchmark::DoNotOptimize(sine);
+    });
+    Report_kernel(state, best, Y_max + 1, Costs.sine);
+}
+
+// -x for the output sums of the first 1000 test images of the trained network.
+std::vector<long double> Sigmoid_arguments(Bench_program& b) {
+    Network_state& s = b.s;
+    std::vector<long double> arguments;
+    for (int n = 1; n <= 1000; ++n) {
+        Forward_pass(s, s.Test_images[n], Stored_matrix{s});
+        for (int k = 0; k <= N_max; ++k) {
+            double sum = 0;
+            for (int j = 0; j <= s.P; ++j)
+                sum = static_cast<double>(static_cast<long double>(s.Hidden[j]) * s.W2[j][k] + sum);
+            arguments.push_back(-static_cast<long double>(sum));
+        }
+    }
+    return arguments;
+}
+
+void BM_kernel_expl(benchmark::State& state) {
+    Bench_program& b = Bench();
+    b.Prepare(25);
+    const std::vector<long double> arguments = Sigmoid_arguments(b);
+    std::vector<long double> result(arguments.size());
+    const double best = Best_pass(state, [&] {
+        for (std::size_t i = 0; i < arguments.size(); ++i) result[i] = Extended_exp(arguments[i]);
+        benchmark::DoNotOptimize(result.data());
+    });
+    Report_kernel(state, best, static_cast<double>(arguments.size()), Costs.exp);
+}
+
+// ---------------------------------------------------------------------------
+// The stages.
+
+struct Work {
+    double macs = 0, steps = 0, sines = 0, exps = 0;
+    Work operator*(double n) const { return {macs * n, steps * n, sines * n, exps * n}; }
+    double Limit_ns() const { return macs * Costs.mac + steps * Costs.step + sines * Costs.sine + exps * Costs.exp; }
+};
+
+Work Hidden_layer_work(int P) { return {785.0 * P, 0, 0, 0}; }
+Work Epoch_step_work(int P) { return {20.0 * (P + 1), 0, 0, 10}; }
+Work Test_image_work(int P, int algorithm) {
+    Work w{785.0 * P + 10.0 * (P + 1), 0, 0, 10};
+    if (algorithm == 2) {
+        w.sines = 785;
+        w.steps = 785.0 * (P - 1);
+    } else if (algorithm == 1) {
+        w.sines = 785.0 * P;
+        w.steps = 785.0 * P * (P - 1) / 2;
+    }
+    return w;
+}
+
+struct Row {
+    std::string stage;
+    int P;
+    double seconds;  // measured, per stage (or per image)
+    double limit;    // seconds
+    double ns_per_mac;
+    std::string note;
+};
+std::vector<Row> Table;
+std::map<std::string, std::size_t> Table_index;
+
+void Record(const std::string& stage, int P, double seconds, const Work& work, double hidden_macs,
+            const std::string& note = "") {
+    Row row{stage, P, seconds, work.Limit_ns() * 1e-9, hidden_macs > 0 ? seconds * 1e9 / hidden_macs : 0, note};
+    const std::string key = stage + "/" + std::to_string(P);
+    const auto found = Table_index.find(key);
+    if (found == Table_index.end()) {
+        Table_index[key] = Table.size();
+        Table.push_back(row);
+    } else {
+        Table[found->second] = row;
+    }
+}
+
+void Set_counters(benchmark::State& state, double seconds, const Work& work) {
+    const double limit = work.Limit_ns() * 1e-9;
+    state.counters["limit_ms"] = limit * 1e3;
+    state.counters["ratio"] = seconds / limit;
+}
+
+// Runs one whole stage per iteration, timed by hand; the best run counts.
+template <class Run>
+void Time_stage(benchmark::State& state, const std::string& name, int P, const Work& work, double hidden_macs,
+                Run&& run) {
+    Bench().Prepare(P);
+    double best = 1e30;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        run();
+        const double seconds = Seconds_since(start);
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+    }
+    Set_counters(state, best, work);
+    Record(name, P, best, work, hidden_macs);
+}
+
+void BM_range_pass(benchmark::State& state) {
+    const int P = static_cast<int>(state.range(0));
+    Program& p = Bench().program;
+    Time_stage(state, "range pass", P, Hidden_layer_work(P) * N_train, 785.0 * P * N_train, [&] { Range_pass(p); });
+}
+
+void BM_fh_stage(benchmark::State& state) {
+    const int P = static_cast<int>(state.range(0));
+    Program& p = Bench().program;
+    Time_stage(state, "fh stage (range + mean)", P, Hidden_layer_work(P) * (N_train + 1000), 785.0 * P * (N_train + 1000),
+               [&] { Fh_activ_fun_parametersClick(p); });
+}
+
+void BM_hidden_values(benchmark::State& state) {
+    const int P = static_cast<int>(state.range(0));
+    Program& p = Bench().program;
+    Time_stage(state, "hidden values (training set)", P, Hidden_layer_work(P) * N_train, 785.0 * P * N_train,
+               [&] { Fill_hidden_cache(p); });
+}
+
+void BM_epoch(benchmark::State& state) {
+    const int P = static_cast<int>(state.range(0));
+    Program& p = Bench().program;
+    Time_stage(state, "epoch (cached hidden values)", P, Epoch_step_work(P) * N_train, 0, [&] { Run_epoch(p); });
+}
+
+void BM_algorithm(benchmark::State& state) {
+    const int algorithm = static_cast<int>(state.range(0));
+    const int P = static_cast<int>(state.range(1));
+    Program& p = Bench().program;
+    void (*click)(Program&) = algorithm == 3 ? Algorithm_3Click : algorithm == 2 ? Algorithm_2Click : Algorithm_1Click;
+    Time_stage(state, "Algorithm-" + std::to_string(algorithm) + " (10000 images)", P,
+               Test_image_work(P, algorithm) * N_test, 785.0 * P * N_test, [&] { click(p); });
+}
+
+// Algorithm-1's loop on the first `images` test images, as its stage runs it
+// (progress check by the clock, float status, prediction, count), scaled to 10000.
+void BM_algorithm_1_subset(benchmark::State& state) {
+    const int P = static_cast<int>(state.range(0));
+    const int images = static_cast<int>(state.range(1));
+    Bench_program& b = Bench();
+    b.Prepare(P);
+    Program& p = b.program;
+    Network_state& s = b.s;
+    double best = 1e30;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        s.Correct_count = 0;
+        s.Progress_mark = p.ui.Now();
+        for (int n = 1; n <= images; ++n) {
+            s.Current_sample = n;
+            Pump_when_due(p, s.Progress_mark);
+            Clear_float_status();
+            Forward_pass(s, s.Test_images[n], Regenerated_value{s});
+            Check_float_status();
+            Predict_digit(s);
+            if (s.Test_labels[n] == s.Predicted) ++s.Correct_count;
+        }
+        const double seconds = Seconds_since(start);
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+    }
+    const double scale = static_cast<double>(N_test) / images;
+    const double seconds = best * scale;
+    const Work work = Test_image_work(P, 1) * N_test;
+    Set_counters(state, seconds, work);
+    state.counters["scaled_s"] = seconds;
+    Record("Algorithm-1 (10000 images)", P, seconds, work, 785.0 * P * N_test,
+           "first " + std::to_string(images) + " images, scaled x" + std::to_string(static_cast<int>(scale)));
+}
+
+// The pass over batches of consecutive test images; the best batch counts.
+template <class Source>
+void Forward_per_image(benchmark::State& state, const char* name, int algorithm) {
+    const int P = static_cast<int>(state.range(0));
+    const int batch = P <= 25 ? 32 : algorithm == 1 ? 1 : 8;
+    Bench_program& b = Bench();
+    b.Prepare(P);
+    Network_state& s = b.s;
+    int n = 1;
+    const double best = Best_pass(state, [&] {
+        for (int k = 0; k < batch; ++k) {
+            Forward_pass(s, s.Test_images[n], Source{s});
+            n = n == N_test ? 1 : n + 1;
+        }
+        benchmark::DoNotOptimize(s.Output);
+    });
+    const double seconds = best / batch;
+    const Work work = Test_image_work(P, algorithm);
+    Set_counters(state, seconds, work);
+    state.counters["ns_per_hidden_mac"] = seconds * 1e9 / (785.0 * P);
+    Record(std::string("forward pass per image, ") + name, P, seconds, work, 785.0 * P);
+}
+
+void BM_forward_stored(benchmark::State& state) { Forward_per_image<Stored_matrix>(state, "stored matrix", 3); }
+void BM_forward_column(benchmark::State& state) { Forward_per_image<Regenerated_column>(state, "regenerated column", 2); }
+void BM_forward_value(benchmark::State& state) { Forward_per_image<Regenerated_value>(state, "regenerated value", 1); }
+
+void Register() {
+    auto kernel = [](const char* name, void (*fn)(benchmark::State&)) {
+        benchmark::RegisterBenchmark(name, fn)->MinTime(1.0);
+    };
+    kernel("kernel/multiply_add_785x25", BM_kernel_multiply_add);
+    kernel("kernel/logistic_step_785_chains", BM_kernel_logistic_step);
+    kernel("kernel/sinl_seed_angles", BM_kernel_sinl);
+    kernel("kernel/expl_sigmoid_arguments", BM_kernel_expl);
+
+    for (int P : {25, 200}) {
+        const bool small = P == 25;
+        auto stage = [](const char* name, void (*fn)(benchmark::State&)) {
+            return benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond);
+        };
+        stage("stage/range_pass", BM_range_pass)->Arg(P)->Iterations(3);
+        stage("stage/fh_stage", BM_fh_stage)->Arg(P)->Iterations(small ? 2 : 1);
+        stage("stage/hidden_values", BM_hidden_values)->Arg(P)->Iterations(3);
+        stage("stage/epoch", BM_epoch)->Arg(P)->Iterations(small ? 8 : 6);
+        stage("stage/algorithm", BM_algorithm)->Args({3, P})->Iterations(small ? 5 : 2);
+        stage("stage/algorithm", BM_algorithm)->Args({2, P})->Iterations(small ? 3 : 2);
+        if (small)
+            stage("stage/algorithm", BM_algorithm)->Args({1, P})->Iterations(1);
+        else  // about 4.5 minutes for all 10000 images
+            stage("stage/algorithm_1_subset", BM_algorithm_1_subset)->Args({P, 200})->Iterations(2);
+        auto per_image = [](const char* name, void (*fn)(benchmark::State&)) {
+            return benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+        };
+        per_image("forward/stored_matrix", BM_forward_stored)->Arg(P);
+        per_image("forward/regenerated_column", BM_forward_column)->Arg(P);
+        per_image("forward/regenerated_value", BM_forward_value)->Arg(P);
+    }
+}
+
+std::string Processor_name() {
+    std::FILE* f = std::fopen("/proc/cpuinfo", "r");
+    if (!f) return "unknown";
+    char line[512];
+    std::string name = "unknown";
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "model name", 10) == 0) {
+            const char* colon = std::strchr(line, ':');
+            if (colon) name = colon + 2;
+            if (!name.empty() && name.back() == '\n') name.pop_back();
+            break;
+        }
+    }
+    std::fclose(f);
+    return name;
+}
+
+std::string Time_text(double seconds) {
+    char text[64];
+    if (seconds >= 1)
+        std::snprintf(text, sizeof text, "%.2f s", seconds);
+    else if (seconds >= 1e-3)
+        std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
+    return text;
+}
+
+void Print_table() {
+    if (Costs.mac == 0 || Costs.step == 0 || Costs.sine == 0 || Costs.exp == 0)
+        std::printf("\nThe kernels did not all run: the limits below lack their costs.\n");
+    std::printf("\nProcessor: %s\n", Processor_name().c_str());
+    std::printf("Kernels: multiply-add %.3f ns, logistic step %.3f ns, sinl %.1f ns, expl %.1f ns\n\n", Costs.mac,
+                Costs.step, Costs.sine, Costs.exp);
+    std::printf("| Stage | P | Time | Limit | Ratio | ns per hidden multiply-add |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    for (const Row& row : Table) {
+        char mac[32] = "";
+        if (row.ns_per_mac > 0) std::snprintf(mac, sizeof mac, "%.3f", row.ns_per_mac);
+        std::printf("| %s%s | %d | %s | %s | %.2f | %s |\n", row.stage.c_str(),
+                    row.note.empty() ? "" : (" (" + row.note + ")").c_str(), row.P, Time_text(row.seconds).c_str(),
+                    Time_text(row.limit).c_str(), row.seconds / row.limit, mac);
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args;
+    for (int a = 0; a < argc; ++a) {
+        if (std::strncmp(argv[a], "--mnist=", 8) == 0)
+            Mnist_folder = argv[a] + 8;
+        else
+            args.push_back(argv[a]);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    Register();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Print_table();
+    return 0;
+}
