@@ -25,7 +25,8 @@
 // terms, the clock reads and the float-status checks.
 //
 // Every figure is the best of the runs or passes made: other work on the machine
-// only ever slows a run down. Algorithm-1 at P = 200 runs the first 200 test
+// only ever slows a run down. The kernels run first and again last, and the
+// table takes the better of each. Algorithm-1 at P = 200 runs the first 200 test
 // images and is scaled to 10000 (all of them take about four minutes).
 //
 // Usage: quorbel_bench [--mnist=FOLDER] [Google Benchmark flags]
@@ -170,9 +171,13 @@ double Best_pass(benchmark::State& state, Pass&& pass) {
     return best;
 }
 
+// The kernels run at the start and again at the end of the run; the better of
+// the two counts, so that a slow spell of the machine during one of them does
+// not lower the limits.
 void Report_kernel(benchmark::State& state, double best_pass, double ops_per_pass, double& cost) {
-    cost = best_pass * 1e9 / ops_per_pass;
-    state.counters["best_ns_per_op"] = cost;
+    const double measured = best_pass * 1e9 / ops_per_pass;
+    cost = cost > 0 ? std::min(cost, measured) : measured;
+    state.counters["best_ns_per_op"] = measured;
     state.SetItemsProcessed(static_cast<std::int64_t>(static_cast<double>(state.iterations()) * ops_per_pass));
 }
 
@@ -297,7 +302,7 @@ struct Row {
     std::string stage;
     int P;
     double seconds;  // measured, per stage (or per image)
-    double limit;    // seconds
+    Work work;       // its limit comes from the kernels' final costs
     double ns_per_mac;
     std::string note;
 };
@@ -306,7 +311,7 @@ std::map<std::string, std::size_t> Table_index;
 
 void Record(const std::string& stage, int P, double seconds, const Work& work, double hidden_macs,
             const std::string& note = "") {
-    Row row{stage, P, seconds, work.Limit_ns() * 1e-9, hidden_macs > 0 ? seconds * 1e9 / hidden_macs : 0, note};
+    Row row{stage, P, seconds, work, hidden_macs > 0 ? seconds * 1e9 / hidden_macs : 0, note};
     const std::string key = stage + "/" + std::to_string(P);
     const auto found = Table_index.find(key);
     if (found == Table_index.end()) {
@@ -439,13 +444,16 @@ void BM_forward_column(benchmark::State& state) { Forward_per_image<Regenerated_
 void BM_forward_value(benchmark::State& state) { Forward_per_image<Regenerated_value>(state, "regenerated value", 1); }
 
 void Register() {
-    auto kernel = [](const char* name, void (*fn)(benchmark::State&)) {
-        benchmark::RegisterBenchmark(name, fn)->MinTime(1.0);
+    auto kernels = [](const char* suffix) {
+        auto kernel = [suffix](const char* name, void (*fn)(benchmark::State&)) {
+            benchmark::RegisterBenchmark((std::string(name) + suffix).c_str(), fn)->MinTime(1.0);
+        };
+        kernel("kernel/multiply_add_785x25", BM_kernel_multiply_add);
+        kernel("kernel/logistic_step_785_chains", BM_kernel_logistic_step);
+        kernel("kernel/sinl_seed_angles", BM_kernel_sinl);
+        kernel("kernel/expl_sigmoid_arguments", BM_kernel_expl);
     };
-    kernel("kernel/multiply_add_785x25", BM_kernel_multiply_add);
-    kernel("kernel/logistic_step_785_chains", BM_kernel_logistic_step);
-    kernel("kernel/sinl_seed_angles", BM_kernel_sinl);
-    kernel("kernel/expl_sigmoid_arguments", BM_kernel_expl);
+    kernels("");
 
     for (int P : {25, 200}) {
         const bool small = P == 25;
@@ -459,7 +467,7 @@ void Register() {
         stage("stage/algorithm", BM_algorithm)->Args({3, P})->Iterations(small ? 5 : 2);
         stage("stage/algorithm", BM_algorithm)->Args({2, P})->Iterations(small ? 3 : 2);
         if (small)
-            stage("stage/algorithm", BM_algorithm)->Args({1, P})->Iterations(1);
+            stage("stage/algorithm", BM_algorithm)->Args({1, P})->Iterations(2);
         else  // about 4.5 minutes for all 10000 images
             stage("stage/algorithm_1_subset", BM_algorithm_1_subset)->Args({P, 200})->Iterations(2);
         auto per_image = [](const char* name, void (*fn)(benchmark::State&)) {
@@ -469,6 +477,7 @@ void Register() {
         per_image("forward/regenerated_column", BM_forward_column)->Arg(P);
         per_image("forward/regenerated_value", BM_forward_value)->Arg(P);
     }
+    kernels("/again");
 }
 
 std::string Processor_name() {
@@ -510,9 +519,10 @@ void Print_table() {
     for (const Row& row : Table) {
         char mac[32] = "";
         if (row.ns_per_mac > 0) std::snprintf(mac, sizeof mac, "%.3f", row.ns_per_mac);
+        const double limit = row.work.Limit_ns() * 1e-9;
         std::printf("| %s%s | %d | %s | %s | %.2f | %s |\n", row.stage.c_str(),
                     row.note.empty() ? "" : (" (" + row.note + ")").c_str(), row.P, Time_text(row.seconds).c_str(),
-                    Time_text(row.limit).c_str(), row.seconds / row.limit, mac);
+                    Time_text(limit).c_str(), row.seconds / limit, mac);
     }
     std::fflush(stdout);
 }
