@@ -11,6 +11,7 @@
 #include "app/quorbel_error.h"
 #include "program_fixture.h"
 #include "test_support.h"
+#include "error_of.h"
 
 namespace fs = std::filesystem;
 using namespace test_support;
@@ -77,12 +78,7 @@ struct Mnist_load : ::testing::Test {
 
     // Runs the load; returns the error's text, empty when it succeeded.
     std::string Load() {
-        try {
-            Load_mnist_buttonClick(h.program);
-        } catch (const Quorbel_error& error) {
-            return error.what();
-        }
-        return "";
+        return Error_of([&] { Load_mnist_buttonClick(h.program); });
     }
 
     std::vector<std::string> Progress_texts() const {
@@ -224,12 +220,7 @@ TEST_F(Mnist_load, AMissingFileStopsTheLoadWithTheOpenError) {
         fs::remove(other.Path() / c.file);
         Working_directory inside(other.Path());
         Headless_program fresh;
-        std::string error;
-        try {
-            Load_mnist_buttonClick(fresh.program);
-        } catch (const Quorbel_error& e) {
-            error = e.what();
-        }
+        const std::string error = Error_of([&] { Load_mnist_buttonClick(fresh.program); });
         const std::string full = (other.Path() / c.file).lexically_normal().string();
         EXPECT_EQ(error, "Cannot open file \"" + full + "\". No such file or directory");
         EXPECT_EQ(fresh.window.Text(Control::Load_progress), c.last_progress);
@@ -285,12 +276,7 @@ TEST_F(Mnist_load, EveryShortFileFailsWithAStreamReadError) {
         fs::resize_file(other.Path() / c.file, c.size);
         Working_directory inside(other.Path());
         Headless_program fresh;
-        std::string error;
-        try {
-            Load_mnist_buttonClick(fresh.program);
-        } catch (const Quorbel_error& e) {
-            error = e.what();
-        }
+        const std::string error = Error_of([&] { Load_mnist_buttonClick(fresh.program); });
         EXPECT_EQ(error, "Stream read error");
         EXPECT_EQ(fresh.window.Text(Control::Load_progress), c.last_progress);
         EXPECT_TRUE(fresh.s.Mnist_pending);
@@ -315,12 +301,7 @@ TEST_F(Mnist_load, ALabelAboveNineStopsTheLoadWithoutWritingOutsideItsRow) {
         SCOPED_TRACE(int(bad));
         Overwrite(Train_labels, 8 + 1499, std::string(1, static_cast<char>(bad)));  // item 1500
         Headless_program fresh;
-        std::string error;
-        try {
-            Load_mnist_buttonClick(fresh.program);
-        } catch (const Quorbel_error& e) {
-            error = e.what();
-        }
+        const std::string error = Error_of([&] { Load_mnist_buttonClick(fresh.program); });
         EXPECT_EQ(error, "Label " + std::to_string(bad) + " of item 1500 in file \"" + Absolute(Train_labels) +
                              "\" is not a digit 0 to 9");
         EXPECT_EQ(fresh.s.Train_labels[1499], Pattern_train_label(1499));

@@ -14,6 +14,7 @@
 #include "data/t_pattern_tables.h"
 #include "program_fixture.h"
 #include "test_support.h"
+#include "error_of.h"
 
 namespace fs = std::filesystem;
 using namespace test_support;
@@ -79,11 +80,7 @@ struct T_pattern_read : ::testing::Test {
         h.window.Set_text(Control::Edit3, name);
         const std::size_t before = h.window.Messages().size();
         Read_result result;
-        try {
-            Load_Tpattern_buttonClick(h.program);
-        } catch (const Quorbel_error& error) {
-            result.error = error.what();
-        }
+        result.error = Error_of([&] { Load_Tpattern_buttonClick(h.program); });
         result.messages.assign(h.window.Messages().begin() + static_cast<long>(before), h.window.Messages().end());
         return result;
     }

@@ -1,2 +1,0 @@
-// Temporary: handlers whose stages are still being written.
-#include "app/handlers.h"
