@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/duration.h"
+#include "frame/duration.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window.h"
+#include "frame/window.h"
 
 class Headless_window : public Window {
 public:

@@ -1,8 +1,8 @@
 // Start: one complete experiment, from reading P to the total time of the run.
-#include "app/duration.h"
-#include "app/handlers.h"
-#include "app/quorbel_error.h"
-#include "app/text_number.h"
+#include "frame/duration.h"
+#include "frame/handlers.h"
+#include "frame/quorbel_error.h"
+#include "frame/text_number.h"
 
 namespace {
 

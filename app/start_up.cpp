@@ -1,7 +1,7 @@
 #include "app/start_up.h"
 
-#include "app/duration.h"
-#include "app/paths.h"
+#include "frame/duration.h"
+#include "frame/paths.h"
 
 void FormCreate(Program& p) {
     p.ui.Set_page_visible(Control::TabSheet2, false);

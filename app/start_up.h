@@ -1,5 +1,5 @@
 #pragma once
-#include "app/handlers.h"
+#include "frame/handlers.h"
 
 inline constexpr const char* Start_up_message = "Please download Mnist-10 database, see \"Operations_manual.pdf\"";
 

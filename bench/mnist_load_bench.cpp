@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/handlers.h"
+#include "frame/handlers.h"
 #include "app/headless_window.h"
 #include "tests/test_support.h"
 

@@ -46,12 +46,12 @@
 #include <string>
 #include <vector>
 
-#include "app/handlers.h"
+#include "frame/handlers.h"
 #include "app/headless_window.h"
-#include "app/stage_frame.h"
+#include "frame/stage_frame.h"
 #include "data/input_vector.h"
 #include "net/fh_parameters.h"
-#include "net/float_checks.h"
+#include "frame/float_checks.h"
 #include "net/forward_pass.h"
 #include "net/w1_formula.h"
 #include "train/training.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/handlers.h"
-#include "app/quorbel_error.h"
-#include "app/text_number.h"
+#include "frame/handlers.h"
+#include "frame/quorbel_error.h"
+#include "frame/text_number.h"
 
 namespace {
 

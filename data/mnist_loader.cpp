@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "app/handlers.h"
-#include "app/paths.h"
-#include "app/quorbel_error.h"
-#include "app/stage_frame.h"
+#include "frame/handlers.h"
+#include "frame/paths.h"
+#include "frame/quorbel_error.h"
+#include "frame/stage_frame.h"
 
 namespace {
 

@@ -24,10 +24,10 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "app/handlers.h"
+#include "frame/handlers.h"
 #include "app/headless_window.h"
-#include "app/paths.h"
-#include "app/quorbel_error.h"
+#include "frame/paths.h"
+#include "frame/quorbel_error.h"
 #include "fuzz_support.h"
 
 namespace fs = std::filesystem;

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/handlers.h"
+#include "frame/handlers.h"
 #include "app/headless_window.h"
-#include "app/quorbel_error.h"
+#include "frame/quorbel_error.h"
 #include "data/input_vector.h"
 #include "fuzz_support.h"
 

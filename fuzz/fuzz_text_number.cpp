@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/quorbel_error.h"
-#include "app/text_number.h"
+#include "frame/quorbel_error.h"
+#include "frame/text_number.h"
 #include "fuzz_support.h"
 #include "net/w1_filling.h"
 

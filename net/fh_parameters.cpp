@@ -1,11 +1,11 @@
 // Measuring fh: the range of every neuron's raw sum over the 60000 training
 // images (in stored pixel order), then the mean of its scaled value over images
 // 1 to 1000 (in T-pattern order).
-#include "app/handlers.h"
-#include "app/stage_frame.h"
+#include "frame/handlers.h"
+#include "frame/stage_frame.h"
 #include "data/input_vector.h"
 #include "net/fh_parameters.h"
-#include "net/float_checks.h"
+#include "frame/float_checks.h"
 #include "net/forward_pass.h"
 
 void Range_pass(Program& p) {

@@ -2,7 +2,7 @@
 // The two passes of the fh stage, callable on their own so that they can be
 // timed apart. The stage runs them in this order, after setting the start
 // values of Hidden_max and Hidden_min.
-#include "app/program.h"
+#include "frame/program.h"
 
 // The range of every neuron's raw sum over the 60000 training images, in stored
 // pixel order; pumps the window by time.

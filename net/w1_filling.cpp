@@ -1,10 +1,10 @@
 #include "net/w1_filling.h"
 
-#include "app/duration.h"
-#include "app/handlers.h"
-#include "app/stage_frame.h"
-#include "app/text_number.h"
-#include "net/float_checks.h"
+#include "frame/duration.h"
+#include "frame/handlers.h"
+#include "frame/stage_frame.h"
+#include "frame/text_number.h"
+#include "frame/float_checks.h"
 #include "net/w1_formula.h"
 
 double Read_parameter(const std::string& text, char decimal_separator) {

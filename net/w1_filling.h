@@ -1,5 +1,5 @@
 #pragma once
-#include "app/program.h"
+#include "frame/program.h"
 
 // Reads r, B and A as the W1 stage does: "." and then "," become the decimal
 // separator, then the real-number rule applies.

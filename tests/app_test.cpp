@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/paths.h"
-#include "app/quorbel_error.h"
-#include "app/stage_frame.h"
+#include "frame/paths.h"
+#include "frame/quorbel_error.h"
+#include "frame/stage_frame.h"
 #include "app/start_up.h"
 #include "program_fixture.h"
 

@@ -25,10 +25,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/controls.h"
+#include "frame/controls.h"
 #include "app/runner/runner_main.h"
 #include "app/start_up.h"
-#include "app/text_number.h"
+#include "frame/text_number.h"
 #include "data/t_pattern_tables.h"
 #include "test_support.h"
 

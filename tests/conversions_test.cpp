@@ -4,9 +4,9 @@
 #include <cmath>
 #include <optional>
 
-#include "app/duration.h"
-#include "app/quorbel_error.h"
-#include "app/text_number.h"
+#include "frame/duration.h"
+#include "frame/quorbel_error.h"
+#include "frame/text_number.h"
 #include "error_of.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "app/quorbel_error.h"
+#include "frame/quorbel_error.h"
 #include "data/digit_viewer.h"
 #include "program_fixture.h"
 #include "test_support.h"

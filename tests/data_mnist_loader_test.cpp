@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/quorbel_error.h"
+#include "frame/quorbel_error.h"
 #include "program_fixture.h"
 #include "test_support.h"
 #include "error_of.h"

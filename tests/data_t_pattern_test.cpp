@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/quorbel_error.h"
+#include "frame/quorbel_error.h"
 #include "data/input_vector.h"
 #include "data/t_pattern_tables.h"
 #include "program_fixture.h"

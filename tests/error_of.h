@@ -2,7 +2,7 @@
 // The message of the Quorbel_error that `f` raises, or "" when it raises none.
 #include <string>
 
-#include "app/quorbel_error.h"
+#include "frame/quorbel_error.h"
 
 template <class F>
 std::string Error_of(F&& f) {

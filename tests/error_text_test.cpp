@@ -1,4 +1,4 @@
-#include "app/error_text.h"
+#include "frame/error_text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "evaluate/test_run.h"
+#include "evaluate/algorithm_frame.h"
 #include "program_fixture.h"
 
 namespace {

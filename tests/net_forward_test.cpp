@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "app/quorbel_error.h"
+#include "frame/quorbel_error.h"
 #include "data/input_vector.h"
 #include "net/forward_pass.h"
 #include "program_fixture.h"

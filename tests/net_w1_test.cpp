@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "app/quorbel_error.h"
+#include "frame/quorbel_error.h"
 #include "net/w1_filling.h"
 #include "net/w1_formula.h"
 #include "program_fixture.h"

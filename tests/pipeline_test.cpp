@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app/quorbel_error.h"
+#include "frame/quorbel_error.h"
 #include "program_fixture.h"
 #include "test_support.h"
 

@@ -3,7 +3,7 @@
 // test (or a pause) moves it, and no real sleeping.
 #include <memory>
 
-#include "app/handlers.h"
+#include "frame/handlers.h"
 #include "app/headless_window.h"
 
 struct Headless_program {

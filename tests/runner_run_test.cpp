@@ -10,13 +10,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/handlers.h"
+#include "frame/handlers.h"
 #include <nlohmann/json.hpp>
 
 #include "app/runner/fingerprint.h"
 #include "app/runner/interrupt.h"
 #include "app/runner/runner_main.h"
-#include "app/text_number.h"
+#include "frame/text_number.h"
 #include "test_support.h"
 
 #ifndef QUORBEL_RUN_BINARY

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <random>
 
-#include "app/quorbel_error.h"
-#include "app/stage_frame.h"
+#include "frame/quorbel_error.h"
+#include "frame/stage_frame.h"
 #include "net/forward_pass.h"
 #include "program_fixture.h"
 #include "train/training.h"

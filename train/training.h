@@ -1,5 +1,5 @@
 #pragma once
-#include "app/program.h"
+#include "frame/program.h"
 
 // The error terms of the outputs against the target of training image n, then
 // the change of every used W2 weight, from the hidden values `hidden[0..P]`.

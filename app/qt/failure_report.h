@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "app/quorbel_error.h"
+#include "frame/quorbel_error.h"
 
 // The error box: the error icon, the application's title, the message with its
 // full stop (Error_box_text), an OK button; modal. Returns when it is closed.

@@ -8,7 +8,7 @@
 #include <QPoint>
 #include <QWidget>
 
-#include "app/bitmap.h"
+#include "frame/bitmap.h"
 
 class Paint_box : public QWidget {
     Q_OBJECT

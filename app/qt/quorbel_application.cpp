@@ -2,7 +2,7 @@
 
 #include <clocale>
 
-#include "app/error_text.h"
+#include "frame/error_text.h"
 #include "app/qt/failure_report.h"
 
 Quorbel_application::Quorbel_application(int& argc, char** argv) : QApplication(argc, argv) {

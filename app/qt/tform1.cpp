@@ -15,11 +15,11 @@
 #include <QTabWidget>
 #include <QThread>
 
-#include "app/handlers.h"
+#include "frame/handlers.h"
 #include "app/headless_window.h"
 #include "app/qt/failure_report.h"
 #include "app/qt/paint_box.h"
-#include "app/text_number.h"
+#include "frame/text_number.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <QWidget>
 
-#include "app/program.h"
-#include "app/window.h"
-#include "train/hidden_cache.h"
+#include "frame/program.h"
+#include "frame/window.h"
+#include "state/hidden_cache.h"
 
 class QLabel;
 class QTabWidget;

@@ -1,16 +1,16 @@
 #include "app/runner/experiment.h"
 #include "app/runner/interrupt.h"
-#include "app/error_text.h"
+#include "frame/error_text.h"
 
 #include <filesystem>
 #include <memory>
 
-#include "app/handlers.h"
-#include "app/quorbel_error.h"
+#include "frame/handlers.h"
+#include "frame/quorbel_error.h"
 #include "app/runner/fingerprint.h"
 #include "app/runner/progress.h"
 #include "app/runner/watched_window.h"
-#include "app/text_number.h"
+#include "frame/text_number.h"
 
 namespace runner {
 

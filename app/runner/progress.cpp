@@ -1,6 +1,6 @@
 #include "app/runner/progress.h"
 
-#include "app/duration.h"
+#include "frame/duration.h"
 
 namespace runner {
 

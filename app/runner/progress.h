@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/controls.h"
+#include "frame/controls.h"
 #include "state/network_state.h"
 
 namespace runner {

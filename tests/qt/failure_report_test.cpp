@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "app/qt/failure_report.h"
-#include "app/quorbel_error.h"
+#include "frame/quorbel_error.h"
 #include "box_watcher.h"
 #include "gtest/gtest.h"
 

@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/paths.h"
+#include "frame/paths.h"
 #include "app/qt/tform1.h"
 
 inline constexpr const char* Mnist_files[] = {Test_images_file, Test_labels_file, Train_images_file,

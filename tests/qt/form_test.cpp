@@ -15,10 +15,10 @@
 #include <QThread>
 #include <QTimer>
 
-#include "app/duration.h"
-#include "app/handlers.h"
+#include "frame/duration.h"
+#include "frame/handlers.h"
 #include "app/qt/paint_box.h"
-#include "app/quorbel_error.h"
+#include "frame/quorbel_error.h"
 #include "app/start_up.h"
 #include "box_watcher.h"
 #include "form_fixture.h"

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/bitmap.h"
-#include "app/window.h"
-#include "net/random_generator.h"
+#include "frame/bitmap.h"
+#include "frame/window.h"
+#include "frame/random_generator.h"
 #include "state/network_state.h"
-#include "train/hidden_cache.h"
+#include "state/hidden_cache.h"
 
 struct Run_options {
     std::optional<std::uint32_t> Fixed_seed;  // set: W2 seeding uses it instead of the clock

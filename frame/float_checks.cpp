@@ -1,9 +1,9 @@
-#include "net/float_checks.h"
+#include "frame/float_checks.h"
 
 #include <cmath>
 #include <limits>
 
-#include "app/quorbel_error.h"
+#include "frame/quorbel_error.h"
 
 void Check_float_status() {
     const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);

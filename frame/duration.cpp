@@ -1,4 +1,4 @@
-#include "app/duration.h"
+#include "frame/duration.h"
 
 #include <cmath>
 

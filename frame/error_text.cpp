@@ -1,4 +1,4 @@
-#include "app/error_text.h"
+#include "frame/error_text.h"
 
 std::string Error_box_text(std::string_view message) {
     std::string text(message);

@@ -1,10 +1,10 @@
-#include "evaluate/test_run.h"
+#include "evaluate/algorithm_frame.h"
 
-#include "app/duration.h"
-#include "app/handlers.h"
-#include "app/stage_frame.h"
-#include "app/text_number.h"
-#include "net/float_checks.h"
+#include "frame/duration.h"
+#include "frame/handlers.h"
+#include "frame/stage_frame.h"
+#include "frame/text_number.h"
+#include "frame/float_checks.h"
 #include "net/forward_pass.h"
 
 std::string Total_time_text(std::int32_t elapsed_ms) { return "All_t[ms]=" + Int_to_text(elapsed_ms); }

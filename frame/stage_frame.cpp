@@ -1,4 +1,4 @@
-#include "app/stage_frame.h"
+#include "frame/stage_frame.h"
 
 void Stage_begin(Program& p, const Stage& stage) {
     if (stage.disables_first) p.ui.Set_enabled(stage.button, false);

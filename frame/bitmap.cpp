@@ -1,4 +1,4 @@
-#include "app/bitmap.h"
+#include "frame/bitmap.h"
 
 void Bitmap::Set_size(int height, int width) {
     height_ = height;

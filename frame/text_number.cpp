@@ -1,4 +1,4 @@
-#include "app/text_number.h"
+#include "frame/text_number.h"
 
 #include <cerrno>
 #include <cfenv>
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/quorbel_error.h"
-#include "net/float_checks.h"
+#include "frame/quorbel_error.h"
+#include "frame/float_checks.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The frame every stage runs in: its status label aqua while it works and black
 // after, an optional one-second pause, its own button disabled while it runs.
-#include "app/duration.h"
-#include "app/program.h"
+#include "frame/duration.h"
+#include "frame/program.h"
 
 struct Stage {
     Control label;

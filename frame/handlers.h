@@ -1,7 +1,7 @@
 #pragma once
 // The form's event handlers. Each stage is called directly and returns when it
 // has ended; the Qt form binds its buttons and its paint box to these.
-#include "app/program.h"
+#include "frame/program.h"
 
 void FormCreate(Program& p);
 void Start_buttonClick(Program& p);

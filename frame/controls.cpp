@@ -1,4 +1,4 @@
-#include "app/controls.h"
+#include "frame/controls.h"
 
 #include <array>
 #include <cassert>

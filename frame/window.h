@@ -4,8 +4,8 @@
 // command-line runner.
 #include <string>
 
-#include "app/bitmap.h"
-#include "app/controls.h"
+#include "frame/bitmap.h"
+#include "frame/controls.h"
 #include "state/network_state.h"
 
 class Window {

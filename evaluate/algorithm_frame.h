@@ -1,7 +1,7 @@
 #pragma once
 // The frame the three tests share: pause, timed classification of the 10000 test
 // images, and the accuracy, total time and time per image in the stage's labels.
-#include "app/program.h"
+#include "frame/program.h"
 
 struct Test_stage {
     Control button;
