@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "app/build_info.h"
 #include "app/runner/options.h"
 #include "app/runner/runner_main.h"
 
@@ -64,6 +65,8 @@ TEST(RunnerOptions, RunSettings) {
     EXPECT_EQ(Parse_options({"--seed=0"}).Seed, 0u);
     EXPECT_TRUE(Parse_options({"--help"}).Help);
     EXPECT_TRUE(Parse_options({"-h"}).Help);
+    EXPECT_TRUE(Parse_options({"--version"}).Version);
+    EXPECT_FALSE(Parse_options({"--help"}).Version);
 }
 
 TEST(RunnerOptions, AlgorithmLists) {
@@ -102,6 +105,7 @@ TEST(RunnerOptions, RefusedCommandLinesSayWhy) {
         {{"--epochs", "2", "--seed"}, "--seed needs a value"},
         {{"--json=yes"}, "--json takes no value"},
         {{"--no-pause=1"}, "--no-pause takes no value"},
+        {{"--version=2"}, "--version takes no value"},
         {{"--seed", "-1"}, seed_rule + "-1'"},
         {{"--seed", "4294967296"}, seed_rule + "4294967296'"},
         {{"--seed", "99999999999999999999"}, seed_rule + "99999999999999999999'"},
@@ -151,11 +155,35 @@ TEST(RunnerMain, HelpListsEveryOptionAndRunsNothing) {
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(out.str(), runner::Help_text());
     for (const char* option : {"--workdir DIR", "--P TEXT", "--epochs TEXT", "--r TEXT", "--A TEXT", "--B TEXT",
-                               "--tpattern NAME", "--seed N", "--no-pause", "--algorithms LIST", "--json", "--help"})
+                               "--tpattern NAME", "--seed N", "--no-pause", "--algorithms LIST", "--json", "--help",
+                               "--version"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option;
     // The defaults it names are the window's.
     for (const char* text : {"\"25\"", "\"20\"", "\"1,885\"", "\"0,3\"", "\"5,9\"", "\"T-pattern-3\""})
         EXPECT_NE(out.str().find(text), std::string::npos) << text;
+}
+
+TEST(RunnerMain, VersionNamesTheBuildAndRunsNothing) {
+    std::ostringstream out, err;
+    bool window_made = false;
+    EXPECT_EQ(runner::Runner_main({"--version"}, out, err, false, [&](Headless_window&) { window_made = true; }),
+              runner::Exit_complete);
+    EXPECT_FALSE(window_made);
+    EXPECT_EQ(err.str(), "");
+    const Build_information& info = Build_info();
+    EXPECT_FALSE(info.Version.empty());
+    EXPECT_EQ(out.str().rfind("quorbel-run " + info.Version + " (Quorbel " + info.Project_version + ")\n", 0), 0u)
+        << out.str();
+#if defined(__GNUC__) && !defined(__clang__)
+    // The compiler named is the one that compiled this test.
+    const std::string compiler = "Compiler: GNU " + std::to_string(__GNUC__) + "." + std::to_string(__GNUC_MINOR__) +
+                                 "." + std::to_string(__GNUC_PATCHLEVEL__) + "\n";
+    EXPECT_NE(out.str().find(compiler), std::string::npos) << out.str();
+#endif
+    // The flags that fix the arithmetic are among those named.
+    EXPECT_NE(out.str().find("C++ flags: "), std::string::npos) << out.str();
+    EXPECT_NE(info.Cxx_flags.find("-ffp-contract=off"), std::string::npos) << info.Cxx_flags;
+    EXPECT_EQ(info.Cxx_flags.find("-ffast-math"), std::string::npos) << info.Cxx_flags;
 }
 
 }  // namespace

@@ -87,6 +87,9 @@ Options Parse_options(const std::vector<std::string>& args) {
         if (name == "--help" || name == "-h") {
             flag();
             options.Help = true;
+        } else if (name == "--version") {
+            flag();
+            options.Version = true;
         } else if (name == "--no-pause") {
             flag();
             options.Pauses = false;
@@ -146,6 +149,7 @@ std::string Help_text() {
         "                     the window's order 3, 2, 1 whatever the order of the list\n"
         "  --json             print one JSON object on stdout instead of the text report\n"
         "  --help             print this help and exit\n"
+        "  --version          print the version, the compiler and its flags, and exit\n"
         "\n"
         "Ctrl-C (SIGINT) or SIGTERM is the window's Stop button: training ends after the\n"
         "epoch in progress and the tests run; with --epochs 0 or less that is the way to\n"

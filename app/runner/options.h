@@ -25,6 +25,7 @@ struct Options {
     bool Algorithm_3 = true, Algorithm_2 = true, Algorithm_1 = true;
     bool Json = false;
     bool Help = false;
+    bool Version = false;
 };
 
 // A command line the runner does not accept; the text says why.

@@ -1,5 +1,6 @@
 #include "app/runner/runner_main.h"
 
+#include "app/build_info.h"
 #include "app/runner/report.h"
 
 namespace runner {
@@ -15,6 +16,10 @@ int Runner_main(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     if (options.Help) {
         out << Help_text() << std::flush;
+        return Exit_complete;
+    }
+    if (options.Version) {
+        out << Version_text("quorbel-run") << std::flush;
         return Exit_complete;
     }
 
