@@ -422,6 +422,11 @@ TEST(BadInput, TPatternFiles) {
         {"count -1", table("Minus", "-1\n1 1\n"), tpattern("Minus"), Lines({Not_read(1, "Minus", 0)}), Incomplete},
         {"count 784", table("Full", identity), tpattern("Full"), Lines({}), Complete,
          {{"tpattern", "Full"}, {"P", 1}, {"epochs_run", 1}}},
+        // The JSON report is UTF-8: a Latin-1 name is reported with its bad byte replaced.
+        {"a name that is not UTF-8", table("M\xFCster", identity), tpattern("M\xFCster"),
+         Lines({"quorbel-run: the T-pattern name \"M\\xFCster\" is not valid UTF-8; the JSON report gives each "
+                "byte shown as \\xHH as U+FFFD"}),
+         Complete, {{"tpattern", "M\xEF\xBF\xBDster"}, {"epochs_run", 1}}},
         {"count 785", table("Long", count_785), tpattern("Long"),
          Lines({"The count 785 in the T-pattern file \"VMproect/Long.VM\" is more than the 784 pairs of a table; "
                 "only the first 784 were read"}),
@@ -448,7 +453,7 @@ TEST(BadInput, TPatternFiles) {
          },
          Incomplete, {}, true},
     };
-    EXPECT_EQ(Run_table(cases), 14);
+    EXPECT_EQ(Run_table(cases), 15);
 }
 
 TEST(BadInput, W1ParameterTexts) {

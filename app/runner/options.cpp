@@ -158,7 +158,8 @@ std::string Help_text() {
         "Exit status: 0 the run completed; 1 it did not (a missing MNIST file, \"No File\",\n"
         "an unusable T-pattern, a conversion or floating-point error); 2 the command line\n"
         "was not accepted; 3 the run completed with P = 25 because the P given was not a\n"
-        "whole number from 1 to 200.\n";
+        "whole number from 1 to 200; 4 the run completed but its report could not be\n"
+        "written to stdout, and went to stderr.\n";
     return text;
 }
 

@@ -52,5 +52,6 @@ inline constexpr int Exit_complete = 0;
 inline constexpr int Exit_incomplete = 1;   // the run did not complete: an error, "No File", ...
 inline constexpr int Exit_usage = 2;        // the command line was not accepted
 inline constexpr int Exit_corrected = 3;    // the run completed, but with P replaced by the window's 25
+inline constexpr int Exit_report_not_written = 4;  // the run completed, but its report is not as asked
 
 }  // namespace runner

@@ -1,6 +1,7 @@
 #include "app/runner/report.h"
 
 #include "app/runner/fingerprint.h"
+#include "app/runner/json_text.h"
 
 namespace runner {
 
@@ -30,7 +31,7 @@ nlohmann::ordered_json Json_report(const Run_result& result) {
     json["r"] = result.r;
     json["A"] = result.A;
     json["B"] = result.B;
-    json["tpattern"] = result.T_pattern;
+    json["tpattern"] = Valid_utf8(result.T_pattern);
     json["algorithms"] = algorithms;
     json["total"] = {{"min", result.Total_min}, {"s", result.Total_s}};
     json["fingerprints"] = {{"w1", Hex_16(result.Prints.W1)},

@@ -1,9 +1,49 @@
 #include "app/runner/runner_main.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "app/build_info.h"
+#include "app/runner/json_text.h"
 #include "app/runner/report.h"
 
 namespace runner {
+
+namespace {
+
+// The report of a complete run as asked for, or the text report when the JSON
+// cannot be made: a completed run's results are never lost for want of a format.
+// `as_asked` goes false when the text stands in for the JSON.
+std::string Report(const Options& options, const Run_result& result, std::ostream& err, bool& as_asked) {
+    as_asked = true;
+    if (!options.Json) return Text_report(result);
+    if (!Is_valid_utf8(result.T_pattern))
+        err << "quorbel-run: the T-pattern name \"" << Bytes_shown(result.T_pattern)
+            << "\" is not valid UTF-8; the JSON report gives each byte shown as \\xHH as U+FFFD\n";
+    try {
+        // Replacing, not throwing, on any other text that is not UTF-8.
+        return Json_report(result).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
+    } catch (const std::exception& error) {
+        err << "quorbel-run: the JSON report cannot be made (" << error.what() << "); the results follow as text\n";
+        as_asked = false;
+        return Text_report(result);
+    }
+}
+
+// Writes the report to `out`; when that fails, says why and writes it to `err`
+// instead. Returns whether `out` took it.
+bool Write(const std::string& report, std::ostream& out, std::ostream& err) {
+    errno = 0;
+    out << report << std::flush;
+    if (out) return true;
+    const int reason = errno;
+    err << "quorbel-run: the report cannot be written to standard output"
+        << (reason ? std::string(" (") + std::strerror(reason) + ")" : std::string()) << "; here it is:\n"
+        << report << std::flush;
+    return false;
+}
+
+}  // namespace
 
 int Runner_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool err_is_terminal,
                 const std::function<void(Headless_window&)>& prepare_window) {
@@ -25,12 +65,16 @@ int Runner_main(const std::vector<std::string>& args, std::ostream& out, std::os
 
     Run_environment environment{err, err_is_terminal, std::nullopt, prepare_window};
     const Run_result result = Run_experiment(options, environment);
-    if (result.Result == Outcome::Complete || result.Result == Outcome::Corrected) {
-        if (options.Json) out << Json_report(result).dump(2) << '\n';
-        else out << Text_report(result);
-        out << std::flush;
+    if (result.Result != Outcome::Complete && result.Result != Outcome::Corrected) return Exit_status(result);
+    try {
+        bool as_asked = true;
+        const std::string report = Report(options, result, err, as_asked);
+        const bool written = Write(report, out, err);
+        return as_asked && written ? Exit_status(result) : Exit_report_not_written;
+    } catch (const std::exception& error) {
+        err << "quorbel-run: the report cannot be written (" << error.what() << ")\n" << std::flush;
+        return Exit_report_not_written;
     }
-    return Exit_status(result);
 }
 
 }  // namespace runner

@@ -1,0 +1,90 @@
+// What the runner writes when its output cannot be written as asked: names that
+// are not UTF-8 in the JSON report, and a standard output that takes nothing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/runner/json_text.h"
+#include "app/runner/options.h"
+#include "test_support.h"
+
+#ifndef QUORBEL_RUN_BINARY
+#error "QUORBEL_RUN_BINARY must name the built quorbel-run"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(JsonText, EveryByteOutsideAWellFormedSequenceIsReplacedAndShown) {
+    const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+    struct Case {
+        const char* name;
+        std::string text, valid, shown;
+    };
+    const Case cases[] = {
+        {"ASCII", "T-pattern-3", "T-pattern-3", "T-pattern-3"},
+        {"empty", "", "", ""},
+        {"UTF-8 of all lengths", "M\xC3\xBCster \xE2\x82\xAC \xF0\x9F\x98\x80", "M\xC3\xBCster \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "M\xC3\xBCster \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"Latin-1", "M\xFCster", "M" + R + "ster", "M\\xFCster"},
+        {"a lone continuation byte", "a\x80z", "a" + R + "z", "a\\x80z"},
+        {"overlong", "\xC0\xAF", R + R, "\\xC0\\xAF"},
+        {"overlong of three bytes", "\xE0\x80\xAF", R + R + R, "\\xE0\\x80\\xAF"},
+        {"a surrogate", "\xED\xA0\x80", R + R + R, "\\xED\\xA0\\x80"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", R + R + R + R, "\\xF4\\x90\\x80\\x80"},
+        {"the largest code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        {"cut at the end", "ab\xE2\x82", "ab" + R + R, "ab\\xE2\\x82"},
+        {"cut before ASCII", "\xE2\x82x", R + R + "x", "\\xE2\\x82x"},
+        {"bytes that never occur", "\xFE\xFF", R + R, "\\xFE\\xFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runner::Is_valid_utf8(c.text), c.valid == c.text);
+        EXPECT_EQ(runner::Valid_utf8(c.text), c.valid);
+        EXPECT_TRUE(runner::Is_valid_utf8(runner::Valid_utf8(c.text)));
+        EXPECT_EQ(runner::Bytes_shown(c.text), c.shown);
+        // The JSON library takes the result as it is.
+        EXPECT_EQ(nlohmann::json(runner::Valid_utf8(c.text)).dump(), nlohmann::json(c.valid).dump());
+    }
+}
+
+// A full disk for standard output: the run's results still reach the user, on
+// stderr, with the reason, and the status is not that of a report written.
+TEST(RunnerOutput, AReportThatCannotBeWrittenGoesToStderr) {
+    const test_support::Temp_dir files;
+    const fs::path err = files.Path() / "err";
+    for (const bool json : {true, false}) {
+        SCOPED_TRACE(json ? "--json" : "text");
+        std::string command = "'" QUORBEL_RUN_BINARY "' --workdir '" + test_support::Real_mnist_folder() +
+                              "' --seed 1 --epochs 1 --no-pause --P 1 --algorithms 3" + (json ? " --json" : "") +
+                              " >/dev/full 2>'" + err.string() + "' </dev/null";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), runner::Exit_report_not_written);
+        std::ifstream in(err);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        const std::string note =
+            "quorbel-run: the report cannot be written to standard output (No space left on device); here it is:\n";
+        const std::size_t at = text.find(note);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string report = text.substr(at + note.size());
+        if (json) {
+            const nlohmann::json parsed = nlohmann::json::parse(report, nullptr, false);
+            ASSERT_FALSE(parsed.is_discarded()) << report;
+            EXPECT_EQ(parsed["P"], 1);
+            EXPECT_EQ(parsed["fingerprints"]["w2_start"].get<std::string>().size(), 16u);
+        } else {
+            EXPECT_EQ(report.rfind("Quorbel-784:1:10\n", 0), 0u) << report;
+            EXPECT_NE(report.find("\nAlgorithm-3   Accuracy="), std::string::npos) << report;
+        }
+    }
+}
+
+}  // namespace
