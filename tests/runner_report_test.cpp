@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/runner/experiment.h"
-#include "app/runner/fingerprint.h"
+#include "app/fingerprint.h"
 #include "app/runner/progress.h"
 #include "app/runner/report.h"
 #include "app/runner/watched_window.h"

@@ -13,7 +13,7 @@
 #include "frame/handlers.h"
 #include <nlohmann/json.hpp>
 
-#include "app/runner/fingerprint.h"
+#include "app/fingerprint.h"
 #include "app/runner/interrupt.h"
 #include "app/runner/runner_main.h"
 #include "frame/text_number.h"
@@ -282,9 +282,9 @@ TEST(RunnerRun, ACompleteRunIsReproducibleAndIsTheWindowsRun) {
     EXPECT_EQ(a["r"].get<double>(), s.r);
     EXPECT_EQ(a["A"].get<double>(), s.A);
     EXPECT_EQ(a["B"].get<double>(), s.B);
-    EXPECT_EQ(a["fingerprints"]["w1"], runner::Hex_16(runner::W1_fingerprint(s)));
-    EXPECT_EQ(a["fingerprints"]["fh"], runner::Hex_16(runner::Fh_fingerprint(s)));
-    EXPECT_EQ(a["fingerprints"]["w2"], runner::Hex_16(runner::W2_fingerprint(s)));
+    EXPECT_EQ(a["fingerprints"]["w1"], Hex_16(W1_fingerprint(s)));
+    EXPECT_EQ(a["fingerprints"]["fh"], Hex_16(Fh_fingerprint(s)));
+    EXPECT_EQ(a["fingerprints"]["w2"], Hex_16(W2_fingerprint(s)));
 }
 
 // The built program: its exit status, its stdout and its stderr.

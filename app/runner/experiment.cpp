@@ -7,7 +7,7 @@
 
 #include "frame/handlers.h"
 #include "frame/quorbel_error.h"
-#include "app/runner/fingerprint.h"
+#include "app/fingerprint.h"
 #include "app/runner/progress.h"
 #include "app/runner/watched_window.h"
 #include "frame/text_number.h"

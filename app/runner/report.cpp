@@ -1,6 +1,6 @@
 #include "app/runner/report.h"
 
-#include "app/runner/fingerprint.h"
+#include "app/fingerprint.h"
 #include "app/runner/json_text.h"
 
 namespace runner {

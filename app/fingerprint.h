@@ -2,12 +2,11 @@
 // Fingerprints of a run: FNV-1a 64 over doubles, each taken as its 8 bytes in
 // little-endian order whatever the machine's order, so that two runs - or two
 // machines - can show in 16 hexadecimal digits that they computed the same numbers.
+// A saved network carries them too, so that a reader can tell it is whole.
 #include <cstdint>
 #include <string>
 
 #include "state/network_state.h"
-
-namespace runner {
 
 class Fnv1a_64 {
 public:
@@ -37,4 +36,3 @@ std::uint64_t W2_fingerprint(const Network_state& s);
 // Adds Output[0..9] to `hash`.
 void Add_outputs(Fnv1a_64& hash, const Network_state& s);
 
-}  // namespace runner

@@ -1,10 +1,8 @@
-#include "app/runner/fingerprint.h"
+#include "app/fingerprint.h"
 
 #include <bit>
 #include <cinttypes>
 #include <cstdio>
-
-namespace runner {
 
 void Fnv1a_64::Add(double value) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -42,4 +40,3 @@ void Add_outputs(Fnv1a_64& hash, const Network_state& s) {
     for (int k = 0; k <= N_max; ++k) hash.Add(s.Output[k]);
 }
 
-}  // namespace runner

@@ -1,0 +1,58 @@
+// SHA-256 digests: the published test vectors, a file read in several blocks
+// against the same bytes in memory, the real MNIST files against the digests
+// published with them, and a file that cannot be read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "error_of.h"
+#include "frame/sha256.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Sha256, PublishedVectors) {
+    EXPECT_EQ(Sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+TEST(Sha256, FileInSeveralBlocksEqualsItsBytes) {
+    const test_support::Temp_dir dir;
+    std::string bytes;
+    for (int k = 0; k < 3 * (1 << 20) + 17; ++k) bytes += static_cast<char>((k * 131 + k / 7) & 0xFF);
+    test_support::Write_file(dir.Path() / "data", bytes);
+    EXPECT_EQ(Sha256_hex_of_file((dir.Path() / "data").string()), Sha256_hex(bytes));
+    test_support::Write_file(dir.Path() / "empty", "");
+    EXPECT_EQ(Sha256_hex_of_file((dir.Path() / "empty").string()), Sha256_hex(""));
+}
+
+TEST(Sha256, RealMnistFilesMatchTheirPublishedDigests) {
+    std::ifstream sums(fs::path(QUORBEL_SHARED_DATA) / "mnist" / "SHA256SUMS");
+    ASSERT_TRUE(sums) << "the shared MNIST digests";
+    const std::map<std::string, std::string> program_name = {
+        {"train-images-idx3-ubyte", "train-images.idx3-ubyte"}, {"train-labels-idx1-ubyte", "train-labels.idx1-ubyte"},
+        {"t10k-images-idx3-ubyte", "t10k-images.idx3-ubyte"}, {"t10k-labels-idx1-ubyte", "t10k-labels.idx1-ubyte"}};
+    int checked = 0;
+    for (std::string digest, name; sums >> digest >> name; ++checked) {
+        SCOPED_TRACE(name);
+        const fs::path file = fs::path(test_support::Real_mnist_folder()) / "Mnist" / program_name.at(name);
+        EXPECT_EQ(Sha256_hex_of_file(file.string()), digest);
+    }
+    EXPECT_EQ(checked, 4);
+}
+
+TEST(Sha256, MissingFileIsNamed) {
+    const test_support::Temp_dir dir;
+    const std::string path = (dir.Path() / "absent").string();
+    EXPECT_EQ(Error_of([&] { Sha256_hex_of_file(path); }),
+              "Cannot open file \"" + path + "\". No such file or directory");
+}
+
+}  // namespace
