@@ -1,6 +1,7 @@
 // The test frame: its result texts, its timing and Algorithm-1's progress count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "evaluate/algorithm_frame.h"
@@ -96,6 +97,27 @@ TEST_F(Tests, ThreeAlgorithmsCountTheSame) {
     EXPECT_EQ(s.Correct_count, correct);
     EXPECT_EQ(h.window.Text(Control::Label7), h.window.Text(Control::Label13));
     EXPECT_EQ(h.window.Text(Control::Label7), h.window.Text(Control::Label15));
+}
+
+TEST_F(Tests, EveryTestCountsTheFirstAndTheLastImage) {
+    // W2 all zero: every image is predicted 1, and only images 1 and 10000 say 1.
+    for (auto& row : s.W2) std::ranges::fill(row, 0.0);
+    for (int n = 1; n <= N_test; ++n) s.Test_labels[n] = 0;
+    s.Test_labels[1] = s.Test_labels[N_test] = 1;
+    struct Case {
+        const char* name;
+        void (*click)(Program&);
+        Control accuracy;
+    };
+    const Case cases[] = {{"Algorithm-3", Algorithm_3Click, Control::Label7},
+                          {"Algorithm-2", Algorithm_2Click, Control::Label13},
+                          {"Algorithm-1", Algorithm_1Click, Control::Label15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.click(h.program);
+        EXPECT_EQ(s.Correct_count, 2);
+        EXPECT_EQ(h.window.Text(c.accuracy), "0,02");
+    }
 }
 
 TEST_F(Tests, AlgorithmOneShowsTheNextImageAtEachRefresh) {

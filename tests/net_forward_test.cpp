@@ -183,6 +183,21 @@ TEST_F(Fh, StartValuesTakePartAndOneImageCanSetBothBounds) {
     EXPECT_LT(s.Hidden_min[2], -1.0);
 }
 
+TEST_F(Fh, OnlyTheFirstImageHoldsTheLowestSum) {
+    Prepare(1);
+    // S = 5 + pixel 1 / 255: image 1 alone at 5, image 2 at 6, the rest between.
+    // Image 1 raises the max from its start of 0 and must set the min as well.
+    for (int i = 0; i <= Y_max; ++i) s.W1[i][1] = i == 1 ? 1 : 0;
+    s.W1[0][1] = 5;
+    Fill_training_set();
+    for (int n = 1; n <= N_train; ++n) s.Train_images[n][1] = 128;
+    s.Train_images[1][1] = 0;
+    s.Train_images[2][1] = 255;
+    Fh_activ_fun_parametersClick(h.program);
+    EXPECT_EQ(s.Hidden_max[1], 6.0);
+    EXPECT_EQ(s.Hidden_min[1], 5.0);
+}
+
 TEST_F(Fh, EmptyRangeEndsTheMeanPass) {
     h.window.Set_text(Control::Edit5, "0");  // A = 0: neuron 1's weights are all 0
     Prepare(3);

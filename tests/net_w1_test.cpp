@@ -48,6 +48,35 @@ TEST_F(W1_fill, DefaultTextsGiveTheReferenceValues) {
     EXPECT_EQ(s.B, 5.9);
 }
 
+TEST_F(W1_fill, EveryElementAtTwoHundredIsThePlainLoopsValue) {
+    Fill(200);
+    // The model written out on its own, without the shared formula: the chaos
+    // beyond column 60 turns any change of order or precision into many differences.
+    const long double pi = 3.141592653589793238462643383279502884L;
+    const long double r = 1.885, A = 0.3, B = 5.9;
+    static double expected[Y_max + 1][P_limit + 1];
+    for (int i = 0; i <= Y_max; ++i) {
+        long double angle = static_cast<long double>(i) / 784;
+        angle = angle * pi;
+        angle = angle / B;
+        expected[i][1] = static_cast<double>(A * sinl(angle));
+    }
+    for (int j = 2; j <= 200; ++j)
+        for (int i = 0; i <= Y_max; ++i) {
+            const long double w = expected[i][j - 1];
+            const long double rw = r * w;
+            const long double rww = rw * w;
+            expected[i][j] = static_cast<double>(1.0L - rww);
+        }
+    int differing = 0;
+    for (int j = 1; j <= 200; ++j)
+        for (int i = 0; i <= Y_max; ++i)
+            if (!Same_bits(s.W1[i][j], expected[i][j]) && ++differing <= 5)
+                ADD_FAILURE() << "W1[" << i << "][" << j << "] is " << s.W1[i][j] << ", the loops give "
+                              << expected[i][j];
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(W1_fill, ColumnsAboveP_AndRowsAboveP_AreLeftAlone) {
     s.W1[5][3] = 7.0;
     s.W2[3][0] = 7.0;

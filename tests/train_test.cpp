@@ -113,16 +113,19 @@ TEST_F(Training, StopEndsAfterTheEpochInProgress) {
 }
 
 TEST_F(Training, ZeroEpochsRunUntilStop) {
-    for (const char* text : {"0", "-1"}) {
-        SCOPED_TRACE(text);
-        s.Stop_requested = false;
-        epochs_shown.clear();
-        h.window.Set_text(Control::Epoch_number, text);
-        Stop_during_epoch(1);
-        EpochTrainingClick(h.program);
-        EXPECT_EQ(s.Epoch, 1);
-        EXPECT_EQ(epochs_shown, std::vector<std::string>{"1"});
-    }
+    // Stop in epoch 2 tells "until Stop" from "one epoch".
+    for (const char* text : {"0", "-1"})
+        for (const int stop_in : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << text << ", Stop in epoch " << stop_in);
+            s.Stop_requested = false;
+            epochs_shown.clear();
+            h.window.Set_text(Control::Epoch_number, text);
+            Stop_during_epoch(stop_in);
+            EpochTrainingClick(h.program);
+            EXPECT_EQ(s.Epoch, stop_in);
+            EXPECT_EQ(epochs_shown.size(), static_cast<std::size_t>(stop_in));
+            EXPECT_EQ(epochs_shown.back(), std::to_string(stop_in));
+        }
 }
 
 TEST_F(Training, BadEpochTextRunsNoEpoch) {
