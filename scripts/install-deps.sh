@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need.
 # Quick when they are all there already.
+#   scripts/install-deps.sh              the packages of debian-packages.txt
+#   scripts/install-deps.sh PACKAGE...   these packages instead
 set -euo pipefail
 cd "$(dirname "$0")"
-mapfile -t packages < <(grep -v '^\s*#' debian-packages.txt | grep -v '^\s*$')
+if [ $# -gt 0 ]; then
+  packages=("$@")   # what one check needs beyond the list
+else
+  mapfile -t packages < <(grep -v '^\s*#' debian-packages.txt | grep -v '^\s*$')
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

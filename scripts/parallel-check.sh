@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs the README's GNU parallel sweep, as written, on a short sweep in a
+# scratch folder, then checks that the CSV has one row per run and that every
+# row's fingerprints equal those of the same run made directly.
+#   scripts/parallel-check.sh [BUILD_DIR]       default: build/release
+set -euo pipefail
+bash "$(dirname "$0")/install-deps.sh" parallel
+source "$(dirname "$0")/sweep-check-setup.sh"
+trap 'if [ $? -eq 0 ]; then rm -rf "$work"; else echo "parallel-check: failed; the sweep is kept in $work" >&2; fi' EXIT
+
+# The manual shows the README's recipes word for word.
+for name in parallel-sweep slurm-sbatch slurm-submit slurm-gather; do
+  python3 -c 'import sys; sys.exit(sys.argv[1] not in open(sys.argv[2]).read())' \
+    "$(bash "$repo/scripts/readme-block.sh" "$name")" "$repo/docs/operations_manual.md" ||
+    { echo "parallel-check: docs/operations_manual.md does not show the README's block $name" >&2; exit 1; }
+done
+
+if ! bash -euo pipefail -c "$(bash "$repo/scripts/readme-block.sh" parallel-sweep)"; then
+  echo "parallel-check: runs failed (exit status in the Exitval column):" >&2
+  cut -f 1,7,9 sweep.joblog >&2 || true
+  exit 1
+fi
+python3 scripts/check-sweep.py sweep.txt results sweep.csv
+echo "parallel-check: the README's GNU parallel sweep gave $(wc -l < sweep.txt) runs equal to direct runs"
