@@ -26,6 +26,10 @@ void Read_P(Program& p) {
     }
 }
 
+void Set_run_buttons(Program& p, bool enabled) {
+    for (Control c : {Control::Start_button, Control::View_train, Control::View_test}) p.ui.Set_enabled(c, enabled);
+}
+
 }  // namespace
 
 void Start_buttonClick(Program& p) {
@@ -34,28 +38,37 @@ void Start_buttonClick(Program& p) {
     p.ui.Set_text(Control::Label8, Parameter_line(s.P));
     p.ui.Set_text(Control::Label_name, "Quorbel-784:" + Int_to_text(s.P) + ":10");
     p.ui.Pump_events();
-    for (Control c : {Control::Start_button, Control::View_train, Control::View_test}) p.ui.Set_enabled(c, false);
+    Set_run_buttons(p, false);
     s.Stop_requested = false;
     s.Files_ok = true;
     s.Start_time = p.ui.Now();
     for (Control c : {Control::Label7, Control::Label13, Control::Label15}) p.ui.Set_text(c, "---");
 
-    if (s.Mnist_pending) Load_mnist_buttonClick(p);
-    Clear_network(s);
-    Load_Tpattern_buttonClick(p);
-    if (!s.Files_ok) {
-        p.ui.Set_enabled(Control::Start_button, true);
-        return;
+    try {
+        if (s.Mnist_pending) Load_mnist_buttonClick(p);
+        Clear_network(s);
+        Load_Tpattern_buttonClick(p);
+        if (!s.Files_ok) {
+            p.ui.Set_enabled(Control::Start_button, true);
+            return;
+        }
+        Setting_Array_W1Click(p);
+        Fh_activ_fun_parametersClick(p);
+        EpochTrainingClick(p);
+        if (p.options.Run_algorithm_3) Algorithm_3Click(p);
+        if (p.options.Run_algorithm_2) Algorithm_2Click(p);
+        if (p.options.Run_algorithm_1) Algorithm_1Click(p);
+    } catch (const Window_closed&) {
+        throw;
+    } catch (...) {
+        // The error box ends the run, not the program: the user may correct an
+        // edit and start again. The failing stage's label stays aqua.
+        Set_run_buttons(p, true);
+        throw;
     }
-    Setting_Array_W1Click(p);
-    Fh_activ_fun_parametersClick(p);
-    EpochTrainingClick(p);
-    if (p.options.Run_algorithm_3) Algorithm_3Click(p);
-    if (p.options.Run_algorithm_2) Algorithm_2Click(p);
-    if (p.options.Run_algorithm_1) Algorithm_1Click(p);
 
     const Decoded_time total = Decode_duration(p.ui.Now() - s.Start_time);
     p.ui.Set_text(Control::Label47, "Time[min]=" + Int_to_text(total.hours * 60 + total.minutes));
     p.ui.Set_text(Control::Label48, "Time[s]=" + Int_to_text(total.seconds));
-    for (Control c : {Control::Start_button, Control::View_train, Control::View_test}) p.ui.Set_enabled(c, true);
+    Set_run_buttons(p, true);
 }

@@ -93,6 +93,13 @@ constexpr std::array kControls = std::to_array<Control_info>({
     {C::TabSheet3, "TabSheet3", K::Page, "About", Pa::PageControl1, 0, 0, 0, 0, F::Window},
     {C::PaintBox3, "PaintBox3", K::Paint_box, "", Pa::TabSheet1, 40, 8, 280, 280, F::Window},
     {C::Memo1, "Memo1", K::Memo, "", Pa::TabSheet3, 8, 8, 489, 169, F::Window},
+
+    {C::TabSheet4, "TabSheet4", K::Page, "Runs", Pa::PageControl1, 0, 0, 0, 0, F::Window},
+    {C::Label_seed, "Label_seed", K::Label, "Seed", Pa::TabSheet4, 8, 12, 0, 0, F::Window},
+    {C::Seed_edit, "Seed_edit", K::Edit, "", Pa::TabSheet4, 40, 8, 81, 21, F::Window},
+    {C::Label_seed_hint, "Label_seed_hint", K::Label, "empty: from the clock", Pa::TabSheet4, 128, 12, 0, 0,
+     F::Window},
+    {C::Seed_used, "Seed_used", K::Label, "Seed used=---", Pa::TabSheet4, 264, 12, 0, 0, F::Window},
 });
 
 // Table order follows the enumeration, so a lookup is an index.

@@ -31,6 +31,19 @@ int Hex_value(char c) {
 
 }  // namespace
 
+std::optional<std::uint32_t> Text_to_seed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::nullopt;
+    const std::size_t last = text.find_last_not_of(' ');
+    std::uint64_t value = 0;
+    for (std::size_t i = first; i <= last; ++i) {
+        if (!Is_digit(text[i])) throw Quorbel_error("'" + text + "' is not a valid seed");
+        value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (value > 0xFFFFFFFFull) throw Quorbel_error("'" + text + "' is not a valid seed");
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
 std::int32_t Text_to_int(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;

@@ -1,12 +1,18 @@
 #pragma once
 // Text to number and back, by the rules the edits and labels follow.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Optional leading blanks, optional sign, then decimal digits or hexadecimal
 // digits after "$", "x" or "0x"; nothing after the digits; within 32 bits.
 // Throws Quorbel_error "'<text>' is not a valid integer value".
 std::int32_t Text_to_int(const std::string& text);
+
+// The seed typed into the "Runs" page: blanks only mean none (the clock gives
+// it); else optional blanks, decimal digits, optional blanks, 0 to 4294967295.
+// Throws Quorbel_error "'<text>' is not a valid seed".
+std::optional<std::uint32_t> Text_to_seed(const std::string& text);
 
 // Optional blanks, optional sign, digits with at most one `decimal_separator`,
 // optional exponent, optional blanks. Formed in extended precision.

@@ -17,11 +17,13 @@ double Read_parameter(const std::string& text, char decimal_separator) {
 }
 
 std::uint32_t Reseed(Program& p) {
-    const std::uint32_t seed = p.options.Fixed_seed
-                                   ? *p.options.Fixed_seed
-                                   : static_cast<std::uint32_t>(Duration_ms(p.ui.Now()));
+    std::optional<std::uint32_t> fixed = p.options.Fixed_seed;
+    if (!fixed) fixed = Text_to_seed(p.ui.Text(Control::Seed_edit));
+    const std::uint32_t seed = fixed ? *fixed : static_cast<std::uint32_t>(Duration_ms(p.ui.Now()));
     p.random.Seed(seed);
     p.Seed_used = seed;
+    // Shown so that a run seeded from the clock can be repeated.
+    p.ui.Set_text(Control::Seed_used, "Seed used=" + Int_to_text(seed) + (fixed ? "" : " (from the clock)"));
     return seed;
 }
 

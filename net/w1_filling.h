@@ -5,6 +5,6 @@
 // separator, then the real-number rule applies.
 double Read_parameter(const std::string& text, char decimal_separator);
 
-// The seed the W2 start values are drawn from: the fixed one when the run has
-// one, else the clock.
+// The seed the W2 start values are drawn from: the run's fixed one when it has
+// one, else the one typed into Seed_edit, else the clock. It is shown in Seed_used.
 std::uint32_t Reseed(Program& p);

@@ -37,6 +37,28 @@ TEST(TextToInt, AcceptsTheWholeNumberForms) {
     }
 }
 
+TEST(TextToSeed, EmptyMeansTheClockElseDecimalDigitsWithin32Bits) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint32_t> seed;  // empty: the clock
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", {}, true},           {"   ", {}, true},          {"0", 0u, true},      {" 42 ", 42u, true},
+        {"4294967295", 4294967295u, true}, {"007", 7u, true},
+        {"4294967296", {}, false}, {"-1", {}, false},         {"+1", {}, false},    {"$1F", {}, false},
+        {"1 2", {}, false},       {"1.0", {}, false},         {"abc", {}, false},   {"\t7", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.valid) {
+            EXPECT_EQ(Text_to_seed(c.text), c.seed);
+        } else {
+            EXPECT_EQ(Error_of([&] { Text_to_seed(c.text); }), std::string("'") + c.text + "' is not a valid seed");
+        }
+    }
+}
+
 TEST(TextToDouble, FollowsTheRealNumberRule) {
     EXPECT_EQ(Text_to_double("1,885", ','), 1.885);
     EXPECT_EQ(Text_to_double("1.885", '.'), 1.885);

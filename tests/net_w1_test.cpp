@@ -184,11 +184,41 @@ TEST(RandomGenerator, FirstDrawsOfSeedOne) {
     EXPECT_EQ(g.Next(), static_cast<std::uint32_t>(0xFFFFFFFFull * 134775813ull + 1) / 4294967296.0);
 }
 
-TEST_F(W1_fill, ClockSeedsWithoutAFixedSeed) {
+TEST_F(W1_fill, SeedComesFromTheRunThenTheSeedEditThenTheClock) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> fixed;
+        const char* typed;
+        std::uint32_t seed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"clock", {}, "", 123456789u + 1000u, "Seed used=123457789 (from the clock)"},  // after the one-second pause
+        {"typed", {}, " 4294967295", 4294967295u, "Seed used=4294967295"},
+        {"fixed by the run", 7u, "99", 7u, "Seed used=7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.program.options.Fixed_seed = c.fixed;
+        h.window.Set_text(Control::Seed_edit, c.typed);
+        h.clock.Ms = 123456789;
+        Fill(1);
+        EXPECT_EQ(h.program.Seed_used, c.seed);
+        EXPECT_EQ(h.window.Text(Control::Seed_used), c.shown);
+        Random_generator expected;
+        expected.Seed(c.seed);
+        EXPECT_EQ(s.W2[0][0], 0.5 - expected.Next());
+    }
+}
+
+TEST_F(W1_fill, BadSeedEndsTheStageBeforeAnythingIsFilled) {
     h.program.options.Fixed_seed.reset();
-    h.clock.Ms = 123456789;
-    Fill(1);
-    EXPECT_EQ(h.program.Seed_used, 123456789u + 1000u);  // the clock after the stage's one-second pause
+    h.window.Set_text(Control::Seed_edit, "12a");
+    s.W2[0][0] = 42.0;
+    EXPECT_EQ(Error_of([&] { Fill(1); }), "'12a' is not a valid seed");
+    EXPECT_EQ(s.W2[0][0], 42.0);
+    EXPECT_EQ(h.window.Text(Control::Seed_used), "Seed used=---");
+    EXPECT_EQ(h.window.Font_color(Control::Label_Setting_Array), Aqua);
 }
 
 }  // namespace

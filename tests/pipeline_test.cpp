@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "frame/quorbel_error.h"
+#include "error_of.h"
 #include "program_fixture.h"
 #include "test_support.h"
 
@@ -83,18 +84,39 @@ TEST_F(Pipeline, MissingTPatternEndsEarlyThenACorrectNameRunsThrough) {
     EXPECT_EQ(loads, 1);
 }
 
-TEST_F(Pipeline, AnErrorInAStageEndsTheRunWithStartDisabled) {
+TEST_F(Pipeline, AnErrorEndsTheRunButStartAndTheViewButtonsComeBack) {
+    struct Case {
+        Control edit;
+        const char* text;
+        const char* error;
+        Control failing_stage;
+    };
+    const Case cases[] = {
+        {Control::Edit26, "abc", "'abc' is not a valid floating point value", Control::Label_Setting_Array},
+        {Control::Edit28, "0", "Invalid floating point operation", Control::Label_Setting_Array},
+        {Control::Seed_edit, "-1", "'-1' is not a valid seed", Control::Label_Setting_Array},
+        {Control::Epoch_number, "x", "'x' is not a valid integer value", Control::Label_Epoch_training},
+    };
     h.window.Set_text(Control::P_number, "2");
-    h.window.Set_text(Control::Edit26, "abc");
-    try {
-        Start_buttonClick(h.program);
-        FAIL() << "the run should end with the conversion error";
-    } catch (const Quorbel_error& e) {
-        EXPECT_STREQ(e.what(), "'abc' is not a valid floating point value");
+    h.program.options.Fixed_seed.reset();  // the seed edit is read
+    h.window.Set_text(Control::Seed_edit, "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string before = h.window.Text(c.edit);
+        h.window.Set_text(c.edit, c.text);
+        EXPECT_EQ(Error_of([&] { Start_buttonClick(h.program); }), c.error);
+        for (Control b : {Control::Start_button, Control::View_train, Control::View_test}) EXPECT_TRUE(Enabled(b));
+        EXPECT_EQ(h.window.Font_color(c.failing_stage), Aqua);  // where the run failed
+        EXPECT_EQ(h.window.Text(Control::Label47), "Time[min]=");
+        h.window.Set_text(c.edit, before);
     }
-    for (Control c : {Control::Start_button, Control::View_train, Control::View_test}) EXPECT_FALSE(Enabled(c));
-    EXPECT_EQ(h.window.Font_color(Control::Label_Setting_Array), Aqua);
-    EXPECT_EQ(h.window.Text(Control::Label47), "Time[min]=");
+    // With every edit corrected, the next press runs through.
+    Start_buttonClick(h.program);
+    EXPECT_NE(h.window.Text(Control::Label47), "Time[min]=");
+    EXPECT_NE(h.window.Text(Control::Label15), "---");
+    EXPECT_EQ(h.window.Font_color(Control::Label_Setting_Array), Black);
+    EXPECT_EQ(h.window.Text(Control::Seed_used), "Seed used=1");
+    EXPECT_EQ(loads, 1);
 }
 
 TEST_F(Pipeline, TotalTimeLabelsShowMinutesAndSecondsBeyondTheLastDay) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -18,36 +19,11 @@
 #include "frame/handlers.h"
 #include "app/headless_window.h"
 #include "app/qt/failure_report.h"
+#include "app/qt/form_font.h"
 #include "app/qt/paint_box.h"
 #include "frame/text_number.h"
 
 namespace {
-
-// The form's font; the first family that the system has is used.
-const QStringList Font_families = {"MS Sans Serif", "Microsoft Sans Serif", "Arial",     "Liberation Sans",
-                                   "Nimbus Sans",   "Helvetica",            "DejaVu Sans"};
-
-QFont Window_font() {
-    QFont font;
-    font.setFamilies(Font_families);
-    font.setPixelSize(11);
-    font.setBold(false);
-    return font;
-}
-
-QFont Font_of(Font_style style) {
-    QFont font = Window_font();
-    switch (style) {
-        case Font_style::Window: break;
-        case Font_style::Status: font.setPixelSize(13); break;
-        case Font_style::Bold_19:
-            font.setPixelSize(19);
-            font.setBold(true);
-            break;
-        case Font_style::Large_21: font.setPixelSize(21); break;
-    }
-    return font;
-}
 
 QString To_qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -86,6 +62,8 @@ constexpr Control Focus_order[] = {
     Control::Algorithm_2, Control::Algorithm_1,
     // the "About" page
     Control::Memo1,
+    // the "Runs" page
+    Control::Seed_edit,
     // the form
     Control::Start_button, Control::Epoch_number, Control::Edit3, Control::Edit26, Control::Edit28, Control::Edit5,
     Control::Stop_button, Control::P_number,
@@ -99,7 +77,7 @@ TForm1::TForm1()
 
     setObjectName("Form1");
     setWindowTitle("Quorbel");
-    setFont(Window_font());
+    setFont(Form_font());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));  // the button face
     setPalette(palette);
@@ -126,6 +104,7 @@ void TForm1::Build_controls() {
             case Parent::TabSheet1: return widget(Control::TabSheet1);
             case Parent::TabSheet2: return widget(Control::TabSheet2);
             case Parent::TabSheet3: return widget(Control::TabSheet3);
+            case Parent::TabSheet4: return widget(Control::TabSheet4);
         }
         return this;
     };
@@ -137,7 +116,7 @@ void TForm1::Build_controls() {
     for (const Control_info& info : All_controls()) {
         if (info.kind == Control_kind::Page_control) {
             pages->setGeometry(info.left, info.top, info.width, info.height);
-            pages->setFont(Font_of(info.font));
+            pages->setFont(Form_font(info.font));
         } else if (info.kind == Control_kind::Page) {
             auto* page = new QWidget;
             page->setAutoFillBackground(true);  // the button face, as the form
@@ -156,21 +135,21 @@ void TForm1::Build_controls() {
                 auto* label = new QLabel(To_qt(info.caption), parent);
                 label->setTextFormat(Qt::PlainText);
                 label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-                label->setFont(Font_of(info.font));
+                label->setFont(Form_font(info.font));
                 label->move(info.left, info.top);
                 control = label;
                 break;
             }
             case Control_kind::Edit: {
                 auto* edit = new QLineEdit(To_qt(info.caption), parent);
-                edit->setFont(Font_of(info.font));
+                edit->setFont(Form_font(info.font));
                 edit->setGeometry(info.left, info.top, info.width, info.height);
                 control = edit;
                 break;
             }
             case Control_kind::Button: {
                 auto* button = new QPushButton(To_qt(info.caption), parent);
-                button->setFont(Font_of(info.font));
+                button->setFont(Form_font(info.font));
                 button->setGeometry(info.left, info.top, info.width, info.height);
                 control = button;
                 break;
@@ -184,7 +163,7 @@ void TForm1::Build_controls() {
             }
             case Control_kind::Memo: {
                 auto* memo = new QPlainTextEdit(parent);
-                memo->setFont(Font_of(info.font));
+                memo->setFont(Form_font(info.font));
                 memo->setReadOnly(true);
                 memo->setTabChangesFocus(true);
                 memo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -216,11 +195,15 @@ void TForm1::Set_focus_order() {
         QWidget::setTabOrder(Widget(Focus_order[i - 1]), Widget(Focus_order[i]));
 }
 
-// A label is as large as its text, and no smaller than the size the table gives it.
+// A label is as large as its text, ink included (a glyph may reach a pixel past
+// its advance), and no smaller than the size the table gives it.
 void TForm1::Fit_label(QLabel* label, Control c) {
     const Control_info& info = Info(c);
     const QSize text = label->sizeHint();
-    label->resize(std::max(info.width, text.width()), std::max(info.height, text.height()));
+    const QFontMetrics metrics(label->font());
+    const QRect ink = metrics.boundingRect(label->text()).translated(0, metrics.ascent());
+    label->resize(std::max({info.width, text.width(), ink.right() + 1}),
+                  std::max({info.height, text.height(), ink.bottom() + 1}));
 }
 
 void TForm1::Start() {

@@ -17,6 +17,7 @@
 
 #include "frame/duration.h"
 #include "frame/handlers.h"
+#include "app/qt/form_font.h"
 #include "app/qt/paint_box.h"
 #include "frame/quorbel_error.h"
 #include "app/start_up.h"
@@ -94,7 +95,8 @@ TEST_F(Form_test, Builds_every_control_of_the_table) {
         QWidget* parent = info.parent == Parent::Form ? static_cast<QWidget*>(&form)
                           : info.parent == Parent::TabSheet1 ? form.Widget(Control::TabSheet1)
                           : info.parent == Parent::TabSheet2 ? form.Widget(Control::TabSheet2)
-                                                             : form.Widget(Control::TabSheet3);
+                          : info.parent == Parent::TabSheet3 ? form.Widget(Control::TabSheet3)
+                                                             : form.Widget(Control::TabSheet4);
         EXPECT_EQ(w->parentWidget(), parent);
         EXPECT_EQ(w->pos(), QPoint(info.left, info.top));
 
@@ -117,14 +119,14 @@ TEST_F(Form_test, Builds_every_control_of_the_table) {
                                                                : 11;
         EXPECT_EQ(w->font().pixelSize(), pixels);
         EXPECT_EQ(w->font().bold(), info.font == Font_style::Bold_19);
-        EXPECT_EQ(w->font().families().value(0), "MS Sans Serif");
+        EXPECT_EQ(w->font().family(), Form_font_family);
     }
 
     // The pages in their order.
-    ASSERT_EQ(pages->count(), 3);
-    const Control page_order[] = {Control::TabSheet1, Control::TabSheet2, Control::TabSheet3};
-    const char* titles[] = {"MNIST-10", "Buttons", "About"};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(pages->count(), 4);
+    const Control page_order[] = {Control::TabSheet1, Control::TabSheet2, Control::TabSheet3, Control::TabSheet4};
+    const char* titles[] = {"MNIST-10", "Buttons", "About", "Runs"};
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(pages->widget(i), form.Widget(page_order[i]));
         EXPECT_EQ(pages->tabText(i), titles[i]);
     }
@@ -144,7 +146,7 @@ TEST_F(Form_test, Window_has_its_caption_place_size_colour_and_font) {
     EXPECT_EQ(form.windowTitle(), "Quorbel");
     EXPECT_EQ(form.font().pixelSize(), 11);
     EXPECT_FALSE(form.font().bold());
-    EXPECT_EQ(form.font().families().value(0), "MS Sans Serif");
+    EXPECT_EQ(form.font().family(), Form_font_family);
     EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
     EXPECT_TRUE(form.autoFillBackground());
 
@@ -246,7 +248,8 @@ TEST_F(Form_test, Buttons_page_is_never_offered) {
         QCoreApplication::sendEvent(bar, &wheel);
         shown.insert(pages->currentWidget());
     }
-    EXPECT_EQ(shown, (std::set<QWidget*>{form.Widget(Control::TabSheet1), form.Widget(Control::TabSheet3)}));
+    EXPECT_EQ(shown, (std::set<QWidget*>{form.Widget(Control::TabSheet1), form.Widget(Control::TabSheet3),
+                                         form.Widget(Control::TabSheet4)}));
 
     // Nor does the focus ever reach one of its buttons.
     pages->setCurrentWidget(form.Widget(Control::TabSheet1));
@@ -273,6 +276,7 @@ TEST_F(Form_test, Focus_moves_in_the_forms_order) {
     const Case cases[] = {
         {Control::TabSheet1, with({"View_train", "Edit1", "View_test", "Edit2"})},
         {Control::TabSheet3, with({"Memo1"})},
+        {Control::TabSheet4, with({"Seed_edit"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Info(c.page).name);
@@ -496,4 +500,25 @@ TEST_F(Form_test, Message_box_is_plain_titled_and_modal) {
     EXPECT_EQ(boxes.Seen[0].icon, QMessageBox::NoIcon);
     EXPECT_EQ(boxes.Seen[0].buttons, QStringList{"OK"});
     EXPECT_TRUE(boxes.Seen[0].application_modal);
+}
+
+TEST_F(Form_test, After_an_error_box_Start_and_the_view_buttons_work_again) {
+    // The test folder's MNIST files are empty: the load that Start or a view button
+    // begins fails with the file error, in the error box.
+    const Control pressed[] = {Control::Start_button, Control::View_test, Control::Start_button};
+    TForm1 form;
+    form.Start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    Box_watcher boxes(&form);
+    for (std::size_t i = 0; i < std::size(pressed); ++i) {
+        SCOPED_TRACE(Info(pressed[i]).name);
+        auto* button = Get<QPushButton>(form, pressed[i]);
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(boxes.Seen.size(), i + 1);
+        EXPECT_EQ(boxes.Seen[i].icon, QMessageBox::Critical);
+        for (Control c : {Control::Start_button, Control::View_train, Control::View_test})
+            EXPECT_TRUE(form.Widget(c)->isEnabled()) << Info(c).name;
+        EXPECT_EQ(Rgb_of(form.Widget(Control::Label_Load_MNIST)->palette().color(QPalette::WindowText)), Aqua);
+    }
 }
