@@ -1,0 +1,280 @@
+#!/usr/bin/env bash
+# Builds a trained network, exported as C, for small devices, runs it in
+# simulators on MNIST test images and prints a table: one row per device,
+# algorithm and arithmetic, with the flash and RAM the firmware takes, the
+# cycles per image (AVR), the images checked, how many of their predictions
+# equal those of the host build of the same export, and the accuracy.
+#
+#   scripts/device-check.sh NETWORK [--images N] [--images-alg1 N] [--jobs N] [--keep DIR]
+#
+#   --images N        test images for Algorithm-2 and Algorithm-3 (default 1000)
+#   --images-alg1 N   test images for Algorithm-1, the slow one (default 100)
+#   --jobs N          simulations run side by side (default 4)
+#   --keep DIR        keep the exports, firmware and predictions in DIR
+#
+# Devices: ATmega328P (32 KB flash, 2 KB RAM) and ATmega2560 (256 KB, 8 KB) in
+# float, simulated by simavr at 16 MHz; a Cortex-M3, the Stellaris LM3S6965
+# (256 KB, 64 KB) of qemu's lm3s6965evb board, in double and in float, with
+# the images read through semihosting. The host build is the system compiler's.
+# A build that the device cannot hold is not run: its row gives the bytes
+# needed and the bytes the device has.
+#
+# The test images come from $QUORBEL_MNIST_FROM, else ../shared/data/mnist
+# beside the repository (t10k-images-idx3-ubyte and t10k-labels-idx1-ubyte,
+# gzip-compressed or not). quorbel-export is found through $QUORBEL_EXPORT,
+# the build folder build/release or PATH. Missing tools are installed from
+# Debian when the script runs as root.
+#
+# Exit status: 0 when every build that fits ran and agreed with the host on
+# every image; 1 otherwise (a network file that is refused, a build or a run
+# that fails, a disagreement); 2 bad command line.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+harness=$root/scripts/device
+
+usage() {
+    echo "usage: $0 NETWORK [--images N] [--images-alg1 N] [--jobs N] [--keep DIR]" >&2
+    exit 2
+}
+
+network=""
+images=1000
+images_alg1=100
+jobs=4
+keep=""
+whole_number() { [[ $2 =~ ^[0-9]+$ && $2 -ge $3 ]] || { echo "$1 needs a whole number of at least $3, not '$2'" >&2; usage; }; }
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --images | --images-alg1 | --jobs | --keep)
+            [[ $# -ge 2 ]] || usage
+            case "$1" in
+                --images) whole_number "$1" "$2" 1; images=$2 ;;
+                --images-alg1) whole_number "$1" "$2" 1; images_alg1=$2 ;;
+                --jobs) whole_number "$1" "$2" 1; jobs=$2 ;;
+                --keep) keep=$2 ;;
+            esac
+            shift 2
+            ;;
+        -h | --help) usage ;;
+        -*) echo "unknown option $1" >&2; usage ;;
+        *) [[ -z $network ]] || usage; network=$1; shift ;;
+    esac
+done
+[[ -n $network ]] || usage
+(( images <= 10000 && images_alg1 <= 10000 )) || { echo "MNIST has 10000 test images" >&2; usage; }
+
+exporter=${QUORBEL_EXPORT:-}
+if [[ -z $exporter ]]; then
+    exporter=$(find "$root/build/release" -name quorbel-export -type f -perm -u+x 2> /dev/null | head -n 1)
+    [[ -n $exporter ]] || exporter=$(command -v quorbel-export || true)
+fi
+[[ -n $exporter && -x $exporter ]] || {
+    echo "device-check: quorbel-export not found; build the project (cmake --preset release &&" \
+         "cmake --build --preset release) or set QUORBEL_EXPORT" >&2
+    exit 1
+}
+
+if [[ -n $keep ]]; then
+    mkdir -p "$keep"
+    work=$(cd "$keep" && pwd)
+else
+    work=$(mktemp -d)
+    trap 'rm -rf -- "$work"' EXIT
+fi
+
+# --- the exports: a network file that is refused stops here -------------
+rom_macro=QUORBEL_ROM
+for algorithm in 1 2 3; do
+    for real in double float; do
+        out=$work/export-$algorithm-$real
+        rm -rf -- "$out"
+        if ! "$exporter" "$network" --out "$out" --real "$real" --algorithm "$algorithm" > "$work/export.log" 2>&1; then
+            cat "$work/export.log" >&2
+            exit 1
+        fi
+    done
+done
+
+# --- tools ---------------------------------------------------------------
+packages=(gcc-avr avr-libc binutils-avr simavr libsimavr-dev libelf-dev
+          gcc-arm-none-eabi libnewlib-arm-none-eabi qemu-system-arm gcc)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if (( ${#missing[@]} > 0 )); then
+    if [[ $(id -u) -ne 0 ]]; then
+        echo "device-check needs these Debian packages: ${missing[*]}" >&2
+        echo "install them with: sudo apt-get install --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "installing ${missing[*]}" >&2
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" > /dev/null ||
+        { apt-get update > /dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" > /dev/null; }
+fi
+
+# --- test images ---------------------------------------------------------
+mnist=${QUORBEL_MNIST_FROM:-$root/../shared/data/mnist}
+test_file() {  # ORIGINAL_NAME SHA256 SKIP COUNT_BYTES TARGET
+    local source
+    if [[ -f $mnist/$1.gz ]]; then source=(gzip -dc -- "$mnist/$1.gz")
+    elif [[ -f $mnist/$1 ]]; then source=(cat -- "$mnist/$1")
+    else echo "device-check: $mnist holds no $1 or $1.gz (set QUORBEL_MNIST_FROM)" >&2; exit 1
+    fi
+    "${source[@]}" > "$work/$1"
+    [[ $(sha256sum "$work/$1" | cut -d' ' -f1) == "$2" ]] ||
+        { echo "device-check: $mnist/$1 is not the MNIST file (wrong SHA-256)" >&2; exit 1; }
+    dd if="$work/$1" of="$5" iflag=skip_bytes,count_bytes skip="$3" count="$4" status=none
+    rm -f -- "$work/$1"
+}
+most=$(( images > images_alg1 ? images : images_alg1 ))
+test_file t10k-images-idx3-ubyte 0fa7898d509279e482958e8ce81c8e77db3f2f8254e26661ceb7762c4d494ce7 16 $((most * 784)) "$work/images.bin"
+test_file t10k-labels-idx1-ubyte ff7bcfd416de33731a308c3f266cc351222c34898ecbeaf847f06e48f7ec33f2 8 "$most" "$work/labels.bin"
+od -An -v -tu1 -w1 "$work/labels.bin" | tr -d ' ' > "$work/labels.txt"
+count_of() { [[ $1 == 1 ]] && echo "$images_alg1" || echo "$images"; }
+for algorithm in 1 2 3; do
+    head -c $(($(count_of $algorithm) * 784)) "$work/images.bin" > "$work/images-$algorithm.bin"
+done
+
+# --- the host's predictions ---------------------------------------------
+for algorithm in 1 2 3; do
+    for real in double float; do
+        out=$work/export-$algorithm-$real
+        gcc -std=c99 -O2 -ffp-contract=off -I "$out" -o "$out/host-check" "$harness/host_check.c" "$out"/*.c -lm
+        "$out/host-check" "$work/images-$algorithm.bin" > "$out/host.txt"
+    done
+done
+gcc -std=gnu99 -O2 -Wall -o "$work/avr-sim" "$harness/avr_sim.c" -lsimavr -lelf
+
+# --- one row: build, measure, run, compare -------------------------------
+# Writes $work/rows/KEY: device, algorithm, real, flash, static RAM, stack,
+# mean cycles, images, agreeing, correct, note, failed (separated by 0x1F,
+# which, unlike a tab, keeps empty fields apart).
+row() {  # KEY DEVICE ALGORITHM REAL
+    local key=$1 device=$2 algorithm=$3 real=$4
+    local dir=$work/$key out=$work/export-$algorithm-$real
+    local flash_has ram_has sizes flash ram stack="" cycles="" checked="" agree="" correct="" note="" failed=0
+    local started=$SECONDS
+    rm -rf -- "$dir"
+    mkdir -p "$dir"
+    case $device in
+        ATmega328P | ATmega2560)
+            local mcu=${device,,}
+            [[ $device == ATmega328P ]] && { flash_has=32768; ram_has=2048; } || { flash_has=262144; ram_has=8192; }
+            # The device's own limits are lifted for the link so that a build
+            # too big still gets its sizes; they are compared below.
+            if avr-gcc -std=gnu99 -Os -mmcu="$mcu" -ffp-contract=off -ffunction-sections -fdata-sections \
+                "-D$rom_macro=__flash" -I "$out" -Wl,--gc-sections -Wl,--defsym=__TEXT_REGION_LENGTH__=8M \
+                -Wl,--defsym=__DATA_REGION_LENGTH__=0xff00 -o "$dir/firmware.elf" \
+                "$harness/avr_firmware.c" "$out"/*.c -lm > "$dir/build.log" 2>&1; then
+                sizes=$(avr-size "$dir/firmware.elf" | tail -n 1)
+            fi ;;
+        Cortex-M3)
+            flash_has=262144; ram_has=65536
+            if arm-none-eabi-gcc -std=c99 -O2 -mcpu=cortex-m3 -mthumb -ffp-contract=off -ffunction-sections \
+                -fdata-sections --specs=nano.specs -nostartfiles -T "$harness/lm3s6965.ld" -I "$out" \
+                -Wl,--gc-sections -o "$dir/firmware.elf" "$harness/cortexm_startup.c" \
+                "$harness/cortexm_firmware.c" "$out"/*.c -lm > "$dir/build.log" 2>&1; then
+                sizes=$(arm-none-eabi-size "$dir/firmware.elf" | tail -n 1)
+            fi ;;
+    esac
+    if [[ -z ${sizes:-} ]]; then
+        note="does not build: $( (grep -v collect2 "$dir/build.log" | grep -m 1 -E 'error|overflow' || head -n 1 "$dir/build.log") |
+            sed -e "s|$work/||g" -e 's|[^ ]*/bin/ld: |ld: |')"
+        failed=1
+    else
+        read -r text data bss _ <<< "$sizes"
+        flash=$((text + data))
+        ram=$((data + bss))
+        if (( flash > flash_has )); then
+            note="does not fit: needs $flash bytes of flash, the $device has $flash_has"
+        fi
+        if (( ram > ram_has )); then
+            note="${note:+$note; }does not fit: needs $ram bytes of RAM, the $device has $ram_has"
+        fi
+    fi
+    if [[ -z $note ]]; then
+        ln -sf "$work/images-$algorithm.bin" "$dir/images.bin"
+        local ran=1
+        case $device in
+            ATmega*)
+                if "$work/avr-sim" "$mcu" "$dir/firmware.elf" "$dir/images.bin" > "$dir/run.txt" 2> "$dir/run.log"; then
+                    grep -v '^stack' "$dir/run.txt" | cut -d' ' -f1 > "$dir/predictions.txt"
+                    cycles=$(grep -v '^stack' "$dir/run.txt" | awk '{ s += $2 } END { if (NR) printf "%.0f", s / NR }')
+                    stack=$(awk '/^stack/ { print $2 }' "$dir/run.txt")
+                else ran=0; fi ;;
+            Cortex-M3)
+                if (cd "$dir" && qemu-system-arm -M lm3s6965evb -nographic -monitor none -serial none \
+                        -semihosting-config enable=on,target=native -kernel firmware.elf) > "$dir/run.log" 2>&1; then
+                    grep -v '^stack' "$dir/predictions.txt" > "$dir/digits.txt" || true
+                    stack=$(awk '/^stack/ { print $2 }' "$dir/predictions.txt")
+                    mv "$dir/digits.txt" "$dir/predictions.txt"
+                else ran=0; fi ;;
+        esac
+        if (( ran == 0 )) || [[ -z $stack ]]; then
+            case $device in
+                ATmega*) note="the run failed: $(tail -n 1 "$dir/run.log")" ;;
+                *) note="the run failed: a fault or an error after $(grep -c -v '^stack' "$dir/predictions.txt" 2> /dev/null || echo 0) images" ;;
+            esac
+            failed=1
+        else
+            checked=$(wc -l < "$dir/predictions.txt")
+            agree=$(paste -d' ' "$dir/predictions.txt" "$out/host.txt" | awk '$1 == $2 { n++ } END { print n + 0 }')
+            correct=$(paste -d' ' "$dir/predictions.txt" "$work/labels.txt" | awk '$1 == $2 { n++ } END { print n + 0 }')
+            (( checked == $(count_of "$algorithm") && agree == checked )) || failed=1
+            # A stack that left no painted byte ran into the static data.
+            if (( ram + stack >= ram_has )); then
+                note="does not fit: the stack took all $stack bytes left beside $ram bytes of static data, the $device has $ram_has"
+                checked="" failed=0
+            fi
+        fi
+    fi
+    local IFS=$'\x1f'
+    echo "$device${IFS}$algorithm${IFS}$real${IFS}${flash:-}${IFS}${ram:-}${IFS}$stack${IFS}$cycles${IFS}$checked${IFS}$agree${IFS}$correct${IFS}$note${IFS}$failed" \
+        > "$work/rows/$key"
+    echo "device-check: $device, Algorithm-$algorithm, $real: ${note:-$agree of $checked agree} ($((SECONDS - started)) s)" >&2
+}
+
+mkdir -p "$work/rows"
+keys=()
+for device in ATmega328P ATmega2560 Cortex-M3; do
+    reals=(float)
+    [[ $device == Cortex-M3 ]] && reals=(double float)
+    for algorithm in 1 2 3; do
+        for real in "${reals[@]}"; do
+            key=$device-$algorithm-$real
+            keys+=("$key")
+            while (( $(jobs -rp | wc -l) >= jobs )); do wait -n || true; done
+            row "$key" "$device" "$algorithm" "$real" &
+        done
+    done
+done
+wait
+
+# --- the table -----------------------------------------------------------
+dash="—"
+echo "Network: $network ($(sha256sum "$network" | cut -c1-16)), host build: $(gcc -dumpfullversion) on $(uname -m)"
+echo
+echo "| device | algorithm | real | flash bytes | RAM bytes (static + stack) | cycles per image | ms per image at 16 MHz | images | agree with host | accuracy |"
+echo "|---|---|---|---:|---:|---:|---:|---:|---:|---:|"
+status=0
+for key in "${keys[@]}"; do
+    IFS=$'\x1f' read -r device algorithm real flash ram stack cycles checked agree correct note failed < "$work/rows/$key"
+    [[ $failed == 0 ]] || status=1
+    name=$device
+    [[ $device == Cortex-M3 ]] && name="Cortex-M3 (LM3S6965)"
+    ram_text=${ram:-$dash}
+    [[ -n $stack && -n $ram ]] && ram_text="$((ram + stack)) ($ram + $stack)"
+    if [[ -n $note && -z $checked ]]; then
+        echo "| $name | $algorithm | $real | ${flash:-$dash} | $ram_text | $dash | $dash | $note | $dash | $dash |"
+        continue
+    fi
+    cycle_text=$dash ms_text=$dash
+    if [[ -n $cycles ]]; then
+        cycle_text=$cycles
+        ms_text=$(awk -v c="$cycles" 'BEGIN { printf "%.1f", c / 16000 }')
+    fi
+    accuracy=$(awk -v c="$correct" -v n="$checked" 'BEGIN { printf "%.2f %%", 100 * c / n }')
+    echo "| $name | $algorithm | $real | $flash | $ram_text | $cycle_text | $ms_text | $checked | $agree of $checked | $accuracy${note:+ ($note)} |"
+done
+exit $status

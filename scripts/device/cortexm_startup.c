@@ -1,0 +1,42 @@
+/* Start-up for the Cortex-M3: the vector table, copying .data, clearing .bss
+   and painting the free RAM below the stack so that the firmware can tell how
+   deep the stack went. Any fault ends the run with an error under qemu. */
+#include <stdint.h>
+
+int main(void);
+
+extern uint32_t _sidata, _sdata, _edata, _sbss, _ebss;
+extern uint8_t _estack;
+
+static void semihost_exit_error(void)
+{
+    register int r0 __asm__("r0") = 0x18;
+    register int r1 __asm__("r1") = 0x20023;
+    __asm__ __volatile__("bkpt 0xAB" : : "r"(r0), "r"(r1) : "memory");
+    for (;;) {
+    }
+}
+
+void Fault_Handler(void) { semihost_exit_error(); }
+
+void Reset_Handler(void)
+{
+    const uint32_t *from = &_sidata;
+    for (uint32_t *to = &_sdata; to < &_edata;)
+        *to++ = *from++;
+    for (uint32_t *to = &_sbss; to < &_ebss;)
+        *to++ = 0;
+    uint8_t *sp;
+    __asm__ __volatile__("mov %0, sp" : "=r"(sp));
+    /* Leave this function's own frame alone. */
+    for (volatile uint8_t *p = (uint8_t *)&_ebss; p < sp - 64; p++)
+        *p = 0xA5;
+    main();
+    semihost_exit_error();
+}
+
+__attribute__((section(".isr_vector"), used)) static void (*const vectors[16])(void) = {
+    (void (*)(void))(uintptr_t)&_estack, Reset_Handler, Fault_Handler, Fault_Handler,
+    Fault_Handler, Fault_Handler, Fault_Handler, 0, 0, 0, 0, Fault_Handler, Fault_Handler, 0,
+    Fault_Handler, Fault_Handler,
+};
