@@ -30,7 +30,8 @@
 // images and is scaled to 10000 (all of them take about four minutes).
 //
 // Usage: quorbel_bench [--mnist=FOLDER] [Google Benchmark flags]
-// FOLDER holds the four gzip-compressed MNIST files (default: the shared data).
+// FOLDER holds the four MNIST files under their original names, gzip or plain
+// (default: the folder scripts/find-mnist.sh found when the build was configured).
 // The limits need the kernels: a filter that leaves them out leaves no limits.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -56,8 +57,8 @@
 #include "net/w1_formula.h"
 #include "train/training.h"
 
-#ifndef QUORBEL_SHARED_DATA
-#define QUORBEL_SHARED_DATA "../shared/data"
+#ifndef QUORBEL_MNIST_DIR
+#define QUORBEL_MNIST_DIR ""
 #endif
 
 namespace {
@@ -69,11 +70,16 @@ double Seconds_since(Clock::time_point start) {
 }
 
 // ---------------------------------------------------------------------------
-// The data: the real MNIST, read straight from the gzip files into the record.
+// The data: the real MNIST, read straight from the files into the record.
 
-std::string Mnist_folder = QUORBEL_SHARED_DATA "/mnist";
+std::string Mnist_folder = QUORBEL_MNIST_DIR;
 
-std::vector<std::uint8_t> Read_gzip(const std::string& path, std::size_t size) {
+// NAME.gz, or NAME itself when there is no compressed copy (zlib reads a plain
+// file as it is).
+std::vector<std::uint8_t> Read_mnist_file(const std::string& name, std::size_t size) {
+    std::string path = Mnist_folder + "/" + name + ".gz";
+    if (std::FILE* probe = std::fopen(path.c_str(), "rb")) std::fclose(probe);
+    else path = Mnist_folder + "/" + name;
     gzFile file = gzopen(path.c_str(), "rb");
     if (!file) throw std::runtime_error("cannot open " + path);
     std::vector<std::uint8_t> bytes(size);
@@ -86,7 +92,7 @@ std::vector<std::uint8_t> Read_gzip(const std::string& path, std::size_t size) {
 // File pixel 28 r + c of an image goes to record byte 1 + 28 c + r.
 template <int Lo, int Hi>
 void Read_images(const std::string& name, int count, Bounded_array<Image_record, Lo, Hi>& images) {
-    const auto bytes = Read_gzip(Mnist_folder + "/" + name, 16 + static_cast<std::size_t>(count) * Y_max);
+    const auto bytes = Read_mnist_file(name, 16 + static_cast<std::size_t>(count) * Y_max);
     for (int n = 1; n <= count; ++n) {
         const std::uint8_t* pixels = bytes.data() + 16 + static_cast<std::size_t>(n - 1) * Y_max;
         Image_record& record = images[n];
@@ -98,7 +104,7 @@ void Read_images(const std::string& name, int count, Bounded_array<Image_record,
 
 template <int Lo, int Hi>
 void Read_labels(const std::string& name, int count, Bounded_array<std::uint8_t, Lo, Hi>& labels) {
-    const auto bytes = Read_gzip(Mnist_folder + "/" + name, 8 + static_cast<std::size_t>(count));
+    const auto bytes = Read_mnist_file(name, 8 + static_cast<std::size_t>(count));
     for (int n = 1; n <= count; ++n) labels[n] = bytes[7 + n];
 }
 
@@ -118,10 +124,10 @@ struct Bench_program {
         program.Decimal_separator = ',';
         s.Refresh_interval = 2000 / 86400000.0;
         s.Learning_rate = 0.2;
-        Read_images("train-images-idx3-ubyte.gz", N_train, s.Train_images);
-        Read_labels("train-labels-idx1-ubyte.gz", N_train, s.Train_labels);
-        Read_images("t10k-images-idx3-ubyte.gz", N_test, s.Test_images);
-        Read_labels("t10k-labels-idx1-ubyte.gz", N_test, s.Test_labels);
+        Read_images("train-images-idx3-ubyte", N_train, s.Train_images);
+        Read_labels("train-labels-idx1-ubyte", N_train, s.Train_labels);
+        Read_images("t10k-images-idx3-ubyte", N_test, s.Test_images);
+        Read_labels("t10k-labels-idx1-ubyte", N_test, s.Test_labels);
         for (int n = 1; n <= N_train; ++n) s.Train_targets[n][s.Train_labels[n]] = 1.0;
         // The identity table: input i takes record byte i.
         for (int i = 1; i <= Y_max; ++i) s.T_pattern[i] = {(i - 1) % Image_side + 1, (i - 1) / Image_side + 1};
@@ -536,6 +542,12 @@ int main(int argc, char** argv) {
             Mnist_folder = argv[a] + 8;
         else
             args.push_back(argv[a]);
+    }
+    if (Mnist_folder.empty()) {
+        std::fputs("quorbel_bench: no MNIST folder: give --mnist=FOLDER, or configure the build with the files\n"
+                   "(scripts/test.sh finds or downloads them)\n",
+                   stderr);
+        return 1;
     }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());

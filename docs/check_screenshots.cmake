@@ -2,7 +2,7 @@
 # cmake -DSCRIPT=... -DBUILD=... -DOUT=... -DMNIST=... -P check_screenshots.cmake
 file(REMOVE_RECURSE "${OUT}")
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env QUORBEL_MNIST_FROM=${MNIST} bash ${SCRIPT} ${BUILD} ${OUT}
+  COMMAND ${CMAKE_COMMAND} -E env QUORBEL_MNIST_DIR=${MNIST} bash ${SCRIPT} ${BUILD} ${OUT}
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "make_screenshots.sh failed (${result})")

@@ -9,9 +9,8 @@
 # of this script writes elsewhere).
 #
 # It prepares a data folder of its own (MNIST through scripts/get-mnist.sh, from
-# the local copy in $QUORBEL_MNIST_FROM or, when that is unset, from
-# ../shared/data/mnist beside the repository if it is there, else downloaded),
-# then takes three pictures with scripts/screenshot.sh, pressing the window's
+# $QUORBEL_MNIST_DIR, the folder a build found, or else from the folder
+# scripts/find-mnist.sh finds), then takes three pictures with scripts/screenshot.sh, pressing the window's
 # buttons with xdotool:
 #   window-start.png     the whole window right after start-up
 #   window-viewer.png    the MNIST-10 page after View Testing Data (test digit 1)
@@ -32,13 +31,8 @@ done
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 data=$work/data
-mnist_from=${QUORBEL_MNIST_FROM:-}
-if [[ -z $mnist_from && -d $root/../shared/data/mnist ]]; then mnist_from=$root/../shared/data/mnist; fi
-if [[ -n $mnist_from ]]; then
-    QUORBEL_TPATTERN=$tpattern bash "$root/scripts/get-mnist.sh" --from "$mnist_from" "$data" > /dev/null
-else
-    QUORBEL_TPATTERN=$tpattern bash "$root/scripts/get-mnist.sh" "$data" > /dev/null
-fi
+mnist=${QUORBEL_MNIST_DIR:-$(bash "$root/scripts/find-mnist.sh")}
+QUORBEL_TPATTERN=$tpattern bash "$root/scripts/get-mnist.sh" --from "$mnist" "$data" > /dev/null
 
 # Places inside the window, in its own pixels (left, top): the Start button
 # (40, 344; 209 x 89), the View Testing Data button (448, 48; 121 x 25) on the

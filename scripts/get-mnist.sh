@@ -8,6 +8,11 @@
 #   scripts/get-mnist.sh --from DIR DATA_FOLDER   take them from a local copy in DIR
 #   scripts/get-mnist.sh --fashion DATA_FOLDER    Fashion-MNIST from Debian's
 #                                                 dataset-fashion-mnist package
+#   scripts/get-mnist.sh --originals [--from DIR] FOLDER
+#                                                 only the four files, uncompressed,
+#                                                 under their original names in FOLDER
+#                                                 (the form --from reads; the per-user
+#                                                 cache of scripts/find-mnist.sh)
 #
 # DIR holds the files under their original names, gzip-compressed or not:
 # train-images-idx3-ubyte(.gz), train-labels-idx1-ubyte(.gz),
@@ -21,12 +26,13 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [--from DIR | --fashion] DATA_FOLDER" >&2
+    echo "usage: $0 [--originals] [--from DIR | --fashion] DATA_FOLDER" >&2
     exit 2
 }
 
 source_dir=""
 fashion=0
+originals=0
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --from)
@@ -36,6 +42,10 @@ while [[ $# -gt 0 ]]; do
             ;;
         --fashion)
             fashion=1
+            shift
+            ;;
+        --originals)
+            originals=1
             shift
             ;;
         -h | --help) usage ;;
@@ -88,6 +98,7 @@ if [[ -n "$source_dir" && ! -d "$source_dir" ]]; then
 fi
 
 mnist_dir=$data_folder/Mnist
+[[ $originals -eq 1 ]] && mnist_dir=$data_folder
 mkdir -p "$mnist_dir"
 
 temporaries=()
@@ -132,6 +143,7 @@ fetch_download() {
 failures=0
 for entry in "${files[@]}"; do
     read -r original name expected <<< "$entry"
+    [[ $originals -eq 1 ]] && name=$original
     final=$mnist_dir/$name
     if [[ -f "$final" && "$(sum_of "$final")" == "$expected" ]]; then
         echo "$final: already in place"
@@ -158,6 +170,10 @@ done
 if [[ $failures -gt 0 ]]; then
     echo "$failures of ${#files[@]} data files are missing or wrong in $mnist_dir" >&2
     exit 1
+fi
+if [[ $originals -eq 1 ]]; then
+    echo "The four files are ready in $mnist_dir"
+    exit 0
 fi
 
 table=$data_folder/VMproect/T-pattern-3.VM

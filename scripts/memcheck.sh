@@ -8,8 +8,8 @@
 #
 #   scripts/memcheck.sh [BUILD_FOLDER]     (default build/release, built by scripts/test.sh)
 #
-# The MNIST files come from $QUORBEL_MNIST_FROM, else ../shared/data/mnist beside
-# the repository (scripts/get-mnist.sh checks their sums).
+# The MNIST files come from $QUORBEL_MNIST_DIR, the folder a build found, or else
+# from the folder scripts/find-mnist.sh finds (scripts/get-mnist.sh checks their sums).
 #
 # Valgrind works the x87 extended arithmetic in double precision, so the
 # accuracies under it can differ a little from a native run; only the memory is
@@ -25,8 +25,8 @@ command -v valgrind > /dev/null || { echo "memcheck: needs valgrind" >&2; exit 1
 work=$(mktemp -d)
 trap 'rm -rf -- "$work"' EXIT
 data=$work/data
-QUORBEL_TPATTERN=$tpattern bash "$root/scripts/get-mnist.sh" --from "${QUORBEL_MNIST_FROM:-$root/../shared/data/mnist}" \
-    "$data" > /dev/null
+mnist=${QUORBEL_MNIST_DIR:-$(bash "$root/scripts/find-mnist.sh")}
+QUORBEL_TPATTERN=$tpattern bash "$root/scripts/get-mnist.sh" --from "$mnist" "$data" > /dev/null
 
 # Valgrind's own status for an error, apart from the runner's 1 for an incomplete run.
 valgrind_error=97

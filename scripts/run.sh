@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Sets everything up and starts the program: installs the Debian packages, builds,
-# prepares a data folder (MNIST in Mnist/, the default T-pattern in VMproect/,
-# the manual) and starts the window there.
+# Sets everything up and starts the program: installs the Debian packages, finds
+# MNIST (scripts/find-mnist.sh: $QUORBEL_MNIST_FROM, ../shared/data/mnist, the
+# per-user cache, or a download), builds, installs quorbel, quorbel-run and
+# quorbel-tpattern into $QUORBEL_PREFIX (default ~/.local), prepares a data
+# folder (MNIST in Mnist/, the default T-pattern in VMproect/, the manual) and
+# starts the window there.
 #   scripts/run.sh [DATA_FOLDER]          default: ~/quorbel-data
 #   QUORBEL_MNIST_FROM=DIR scripts/run.sh  take MNIST from a local copy instead of downloading
 set -euo pipefail
@@ -11,13 +14,12 @@ mkdir -p "$data"
 data="$(cd "$data" && pwd)"
 
 bash "$repo/scripts/install-deps.sh"
-(cd "$repo" && cmake --preset release >/dev/null && cmake --build --preset release -j"$(nproc)")
+mnist=$(bash "$repo/scripts/find-mnist.sh")
+(cd "$repo" && cmake --preset release -DQUORBEL_MNIST_DIR="$mnist" >/dev/null &&
+  cmake --build --preset release -j"$(nproc)")
+bash "$repo/scripts/install-programs.sh" "$repo/build/release"
 
-if [ -n "${QUORBEL_MNIST_FROM:-}" ]; then
-  bash "$repo/scripts/get-mnist.sh" --from "$QUORBEL_MNIST_FROM" "$data"
-else
-  bash "$repo/scripts/get-mnist.sh" "$data"
-fi
+bash "$repo/scripts/get-mnist.sh" --from "$mnist" "$data"
 cp "$repo/build/release/Operations_manual.pdf" "$data/"
 
 cd "$data"

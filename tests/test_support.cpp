@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -13,8 +14,8 @@
 
 #include "data/t_pattern_tables.h"
 
-#ifndef QUORBEL_SHARED_DATA
-#error "QUORBEL_SHARED_DATA must name the shared data folder"
+#ifndef QUORBEL_MNIST_DIR
+#error "QUORBEL_MNIST_DIR must name the folder of the real MNIST files, or be empty"
 #endif
 
 namespace fs = std::filesystem;
@@ -22,6 +23,9 @@ namespace fs = std::filesystem;
 namespace test_support {
 
 namespace {
+
+// The status ctest is told to count as a skipped test.
+constexpr int Skipped_status = 77;
 
 std::string Unique_suffix() {
     static std::atomic<int> counter{0};
@@ -130,10 +134,15 @@ void Write_pattern_mnist(const fs::path& folder) {
 
 const std::string& Real_mnist_folder() {
     static const std::string folder = [] {
-        // The shared copy beside the project, or a local copy named by QUORBEL_MNIST_FROM
-        // (the four files with their original names, gzip or plain).
-        const char* from = std::getenv("QUORBEL_MNIST_FROM");
-        const fs::path shared = from && *from ? fs::path(from) : fs::path(QUORBEL_SHARED_DATA) / "mnist";
+        // The folder scripts/find-mnist.sh found when the build was configured: the
+        // four files with their original names, gzip or plain.
+        const fs::path shared = QUORBEL_MNIST_DIR;
+        if (shared.empty()) {
+            std::fputs("The real MNIST files were not found when the build was configured: skipped.\n"
+                       "scripts/test.sh finds or downloads them (see scripts/find-mnist.sh).\n",
+                       stderr);
+            std::exit(Skipped_status);
+        }
         const fs::path data = fs::temp_directory_path() / "quorbel-mnist";
         fs::create_directories(data / "Mnist");
         struct File {

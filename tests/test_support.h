@@ -58,11 +58,14 @@ std::uint8_t Pattern_test_label(int k);
 void Write_pattern_mnist(const std::filesystem::path& folder);
 
 // A data folder holding Mnist/ with the four real MNIST files, decompressed from
-// the shared data under the names the program opens, and VMproect/T-pattern-3.VM
+// the folder found by scripts/find-mnist.sh under the names the program opens
+// (the build's QUORBEL_MNIST_DIR), and VMproect/T-pattern-3.VM
 // with the identity table: a working directory for a whole run. Prepared once
 // under the temporary folder (<tmp>/quorbel-mnist) and kept for later test
 // processes; the files are written under temporary names and renamed, so test
-// processes running side by side never see a partial file.
+// processes running side by side never see a partial file. Without the real
+// files (an empty QUORBEL_MNIST_DIR) it ends the process with status 77, which
+// ctest counts as a skipped test.
 const std::string& Real_mnist_folder();
 
 // Writes folder/VMproect/T-pattern-3.VM with the identity table (x running fastest).

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window program end to end, on a virtual X screen with the xcb platform.
 #
-#   gui_e2e.sh TEST QUORBEL CLOSE_WINDOW MNIST_GZ_FOLDER
+#   gui_e2e.sh TEST QUORBEL CLOSE_WINDOW MNIST_FOLDER
 #
 # TEST is one of
 #   run_to_end         P 2 and one epoch typed into their edits, Start pressed; the
@@ -13,7 +13,8 @@
 #                      the program must end soon after, with status 0.
 # QUORBEL is the built program, CLOSE_WINDOW the helper that sends a window the
 # close request of a window manager (the virtual screen has none), and
-# MNIST_GZ_FOLDER holds the four original gzip files with their SHA256SUMS.
+# MNIST_FOLDER holds the four MNIST files under their original names, gzip or
+# plain (the folder scripts/find-mnist.sh prints).
 #
 # The program works in a data folder of its own: the real MNIST files under the
 # names it opens and VMproect/T-pattern-3.VM with the identity table. What the
@@ -28,7 +29,7 @@ if [[ ${1:-} == --on-screen ]]; then
 else
     on_screen=0
 fi
-[[ $# -eq 4 ]] || { echo "usage: $0 run_to_end|close_in_training QUORBEL CLOSE_WINDOW MNIST_GZ_FOLDER" >&2; exit 2; }
+[[ $# -eq 4 ]] || { echo "usage: $0 run_to_end|close_in_training QUORBEL CLOSE_WINDOW MNIST_FOLDER" >&2; exit 2; }
 test_name=$1
 exe=$(realpath "$2")
 closer=$(realpath "$3")
@@ -49,21 +50,15 @@ if (( ! on_screen )); then
         trap 'rm -rf -- "$work"' EXIT
     fi
 
-    # The data folder.
-    mkdir -p "$work/data/Mnist" "$work/data/VMproect"
-    for pair in train-images-idx3-ubyte:train-images.idx3-ubyte train-labels-idx1-ubyte:train-labels.idx1-ubyte \
-                t10k-images-idx3-ubyte:t10k-images.idx3-ubyte t10k-labels-idx1-ubyte:t10k-labels.idx1-ubyte; do
-        original=${pair%%:*} opened=${pair##*:}
-        gzip -dc "$mnist/$original.gz" > "$work/data/Mnist/$opened"
-        expected=$(awk -v f="$original" '$2 == f { print $1 }' "$mnist/SHA256SUMS")
-        actual=$(sha256sum "$work/data/Mnist/$opened" | cut -d' ' -f1)
-        [[ -n $expected && $actual == "$expected" ]] || fail "$original does not match its SHA-256"
-    done
-    # The identity table: entry i names pixel i of the record, x (the row) running fastest.
+    # The data folder. The identity table: entry i names pixel i of the record,
+    # x (the row) running fastest.
+    mkdir -p "$work/data/VMproect"
     {
         echo 784
         for y in $(seq 28); do for x in $(seq 28); do echo "$x $y"; done; done
     } > "$work/data/VMproect/T-pattern-3.VM"
+    bash "$(dirname "$0")/../../scripts/get-mnist.sh" --from "$mnist" "$work/data" > /dev/null ||
+        fail "no MNIST files from $mnist"
 
     export QUORBEL_E2E_WORK=$work
     xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --on-screen "$test_name" "$exe" "$closer" "$mnist"
