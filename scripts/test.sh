@@ -10,9 +10,9 @@ if mnist=$(bash scripts/find-mnist.sh); then
   echo "test.sh: the real MNIST files: $mnist"
 else
   mnist=""
-  echo "test.sh: no real MNIST files, so the tests that need them are skipped (ctest lists them as not run)." >&2
-  echo "  To run them, name a local copy of the four files (gzip or plain):" >&2
-  echo "  QUORBEL_MNIST_FROM=/path/to/mnist bash scripts/test.sh; or run again where the download works." >&2
+  echo "test.sh: the tests that need the real MNIST files are skipped (ctest lists them as not run)." >&2
+  echo "  To run them, name a local copy of the four files (gzip or plain) with" >&2
+  echo "  QUORBEL_MNIST_FROM=/path/to/mnist bash scripts/test.sh, or run it again where the download works." >&2
   # CI must run every test.
   [ -z "${CI:-}" ] || exit 1
 fi
