@@ -6,7 +6,7 @@
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$repo/build/release}" && pwd)"
 [ -x "$build/app/runner/quorbel-run" ] || { echo "no quorbel-run in $build: build first" >&2; exit 1; }
-mnist="${QUORBEL_MNIST_FROM:-$repo/../shared/data/mnist}"
+mnist="$(bash "$repo/scripts/find-mnist.sh")"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/quorbel-sweep.XXXXXX")"
 trap 'rm -rf "$work"' EXIT   # until the caller sets its own

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <sstream>
 
 #include "error_of.h"
@@ -34,18 +32,21 @@ TEST(Sha256, FileInSeveralBlocksEqualsItsBytes) {
 }
 
 TEST(Sha256, RealMnistFilesMatchTheirPublishedDigests) {
-    std::ifstream sums(fs::path(QUORBEL_SHARED_DATA) / "mnist" / "SHA256SUMS");
-    ASSERT_TRUE(sums) << "the shared MNIST digests";
-    const std::map<std::string, std::string> program_name = {
-        {"train-images-idx3-ubyte", "train-images.idx3-ubyte"}, {"train-labels-idx1-ubyte", "train-labels.idx1-ubyte"},
-        {"t10k-images-idx3-ubyte", "t10k-images.idx3-ubyte"}, {"t10k-labels-idx1-ubyte", "t10k-labels.idx1-ubyte"}};
-    int checked = 0;
-    for (std::string digest, name; sums >> digest >> name; ++checked) {
-        SCOPED_TRACE(name);
-        const fs::path file = fs::path(test_support::Real_mnist_folder()) / "Mnist" / program_name.at(name);
-        EXPECT_EQ(Sha256_hex_of_file(file.string()), digest);
+    struct File {
+        const char* program_name;
+        const char* digest;  // published with the original file, uncompressed
+    };
+    const File files[] = {
+        {"train-images.idx3-ubyte", "ba891046e6505d7aadcbbe25680a0738ad16aec93bde7f9b65e87a2fc25776db"},
+        {"train-labels.idx1-ubyte", "65a50cbbf4e906d70832878ad85ccda5333a97f0f4c3dd2ef09a8a9eef7101c5"},
+        {"t10k-images.idx3-ubyte", "0fa7898d509279e482958e8ce81c8e77db3f2f8254e26661ceb7762c4d494ce7"},
+        {"t10k-labels.idx1-ubyte", "ff7bcfd416de33731a308c3f266cc351222c34898ecbeaf847f06e48f7ec33f2"},
+    };
+    for (const File& f : files) {
+        SCOPED_TRACE(f.program_name);
+        const fs::path file = fs::path(test_support::Real_mnist_folder()) / "Mnist" / f.program_name;
+        EXPECT_EQ(Sha256_hex_of_file(file.string()), f.digest);
     }
-    EXPECT_EQ(checked, 4);
 }
 
 TEST(Sha256, MissingFileIsNamed) {
