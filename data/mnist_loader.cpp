@@ -1,6 +1,7 @@
 // The "Load MNIST-10" stage: the four IDX files into the image, label and target
 // arrays. Headers are skipped by their fixed size and the item counts are taken
-// for granted; every image is stored transposed (column by column).
+// for granted; every image is stored transposed (column by column). A label above
+// 9, in either label file, stops the load: it names no digit.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "frame/handlers.h"
 #include "frame/paths.h"
@@ -36,7 +38,17 @@ std::string Full_path(const char* path) {
     return error ? std::string(path) : full.lexically_normal().string();
 }
 
-[[noreturn]] void Stream_read_error() { throw Quorbel_error("Stream read error"); }
+// The items of a file after its fixed header, for the words of a read error.
+struct File_layout {
+    const char* item;  // "image", "label"
+    long header;
+    long item_bytes;
+};
+constexpr File_layout Image_layout{"image", Image_header, Image_bytes};
+constexpr File_layout Label_layout{"label", Label_header, 1};
+
+// The window's text is the platform's fixed one; the detail names the file and the item.
+[[noreturn]] void Stream_read_error(std::string detail) { throw Quorbel_error("Stream read error", std::move(detail)); }
 
 // A data file opened for reading; closed when it goes out of scope, on every path.
 class Input_file {
@@ -51,15 +63,40 @@ public:
     // Reads up to `size` bytes from the absolute offset; fewer only where the file
     // ends. A failing device is a read error like a missing byte.
     std::size_t Read_at(long offset, std::uint8_t* buffer, std::size_t size) {
-        if (std::fseek(file_.get(), offset, SEEK_SET) != 0) Stream_read_error();
+        errno = 0;
+        if (std::fseek(file_.get(), offset, SEEK_SET) != 0) Read_failed();
         const std::size_t got = std::fread(buffer, 1, size, file_.get());
-        if (got < size && std::ferror(file_.get())) Stream_read_error();
+        if (got < size && std::ferror(file_.get())) Read_failed();
         return got;
+    }
+
+    // The file holds `item` of `items` only in part, or not at all.
+    [[noreturn]] void Ends_in(File_layout layout, int item, int items) const {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path_, error);
+        const std::string need = std::to_string(items) + " " + layout.item + "s need " +
+                                 std::to_string(layout.header + layout.item_bytes * items) + " bytes";
+        std::string text = "the file \"" + Full_path(path_) + "\" ";
+        if (!error && size == 0) text += "is empty: " + need;
+        else {
+            text += !error && size < static_cast<std::uintmax_t>(layout.header)
+                        ? "ends in its " + std::to_string(layout.header) + "-byte header"
+                        : "ends in " + std::string(layout.item) + " " + std::to_string(item) + " of " +
+                              std::to_string(items);
+            if (!error) text += ": it has " + std::to_string(size) + " bytes, and " + need;
+        }
+        Stream_read_error(text);
     }
 
     const char* Path() const { return path_; }
 
 private:
+    [[noreturn]] void Read_failed() const {
+        const int reason = errno;
+        Stream_read_error("reading the file \"" + Full_path(path_) + "\" failed" +
+                          (reason ? std::string(": ") + std::strerror(reason) : std::string()));
+    }
+
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
@@ -95,7 +132,7 @@ void Read_images(Program& p, const char* path, Bounded_array<Image_record, 1, N>
             const std::size_t start = static_cast<std::size_t>(k - first) * Image_bytes;
             if (got < start + Image_bytes) {
                 if (got > start) Place_partial_image(Block + start, got - start, images[k]);
-                Stream_read_error();
+                file.Ends_in(Image_layout, k, N);
             }
             Place_image(Block + start, images[k]);
             if (k % 1000 == 0) Show_progress(p, prefix, k);
@@ -112,7 +149,7 @@ void Read_labels(Program& p, const char* path, const char* prefix, Store&& store
         const std::size_t got =
             file.Read_at(Label_header + (first - 1), Block, static_cast<std::size_t>(items));
         for (int k = first; k < first + items; ++k) {
-            if (static_cast<std::size_t>(k - first) >= got) Stream_read_error();
+            if (static_cast<std::size_t>(k - first) >= got) file.Ends_in(Label_layout, k, N);
             store(k, Block[k - first], file);
             if (k % 1000 == 0) Show_progress(p, prefix, k);
         }
@@ -166,7 +203,11 @@ void Load_mnist_buttonClick(Program& p) {
                              });
         Read_images(p, Test_images_file, s.Test_images, "Loading Test Data ");
         Read_labels<N_test>(p, Test_labels_file, "Loading Test Label ",
-                            [&](int k, std::uint8_t label, const Input_file&) { s.Test_labels[k] = label; });
+                            [&](int k, std::uint8_t label, const Input_file& file) {
+                                // Such an image could never be counted correct.
+                                if (label > N_max) throw Quorbel_error(Bad_label_text(Full_path(file.Path()), k, label));
+                                s.Test_labels[k] = label;
+                            });
         s.Mnist_pending = false;
     });
     View_trainClick(p);

@@ -3,10 +3,10 @@
 //
 // File format: a count N, then N pairs "x y" (x the row, y the column, 1..28).
 // Reading rules:
+//  - a UTF-8 byte-order mark at the very start is skipped: editors add one;
 //  - before a number every character of code 32 or less is skipped; the number is
-//    the run of characters above 32 that follows, of which at most 32 are taken
-//    (the rest of a longer run stays for the next read); it must be an optionally
-//    signed decimal integer within 32 bits, else "Invalid numeric input";
+//    the run of characters above 32 that follows; it must be an optionally signed
+//    decimal integer within 32 bits, else "Invalid numeric input";
 //  - the end of the file before a number reads as 0, without an error;
 //  - after the count and after each pair's second number the rest of the line is
 //    skipped up to and including the next line feed; CR LF is therefore one line
@@ -21,6 +21,8 @@
 // short count on a fresh table is not. An unusable table is reported in a plain
 // message naming the count or the first bad entry, and Files_ok goes false: the
 // run then ends as it does for a missing file, before anything applies the table.
+// A number of more than 32 characters ends the read the same way: cutting it
+// would silently read another table.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -45,77 +47,138 @@ std::string Full_path(const std::string& path) {
     return error ? path : full.lexically_normal().string();
 }
 
+// The count's line is line 0, entry i's line is line i.
+std::string Line_name(int line) { return line == 0 ? "the count" : "entry " + std::to_string(line); }
+
+// A number's text for a message: characters other than printable ASCII as \xHH.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > ' ' && byte < 0x7F) {
+            shown += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            shown += hex;
+        }
+    }
+    return shown;
+}
+
 // Integers and line skips over a text file; closes the file when it goes out of scope.
 class Text_reader {
 public:
-    explicit Text_reader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
+    Text_reader(const std::string& path, const std::string& file_words)
+        : file_(std::fopen(path.c_str(), "rb")), file_words_(file_words) {
         if (!file_) {
             const int reason = errno;
             throw Quorbel_error("Cannot open file \"" + Full_path(path) + "\". " + std::strerror(reason));
         }
+        unsigned char start[3] = {};
+        const bool bom = std::fread(start, 1, 3, file_.get()) == 3 && start[0] == 0xEF && start[1] == 0xBB &&
+                         start[2] == 0xBF;
+        if (!bom) std::rewind(file_.get());
     }
 
-    std::int32_t Read_integer() {
+    // The number on `line`; none when it has more than 32 characters.
+    std::optional<std::int32_t> Read_integer(int line) {
         int c = std::getc(file_.get());
         while (c != EOF && c <= ' ') c = std::getc(file_.get());
         if (c == EOF) return 0;
-        char text[Longest_number];
-        int length = 0;
-        while (c != EOF && c > ' ' && length < Longest_number) {
-            text[length++] = static_cast<char>(c);
+        std::string text;
+        while (c != EOF && c > ' ') {
+            text += static_cast<char>(c);
             c = std::getc(file_.get());
         }
         if (c != EOF) std::ungetc(c, file_.get());
-        return Parse(text, length);
+        if (text.size() > Longest_number) return std::nullopt;
+        return Parse(text, line);
     }
 
-    void Skip_line() {
+    // Skips the rest of `line`; notes the first line that a lone CR, with more text
+    // after it, failed to end.
+    void Skip_line(int line) {
         int c = std::getc(file_.get());
-        while (c != EOF && c != '\n') c = std::getc(file_.get());
+        while (c != EOF && c != '\n') {
+            const int next = std::getc(file_.get());
+            if (c == '\r' && next != '\n' && next != EOF && !lone_cr_line_) lone_cr_line_ = line;
+            c = next;
+        }
     }
+
+    std::optional<int> Lone_cr_line() const { return lone_cr_line_; }
 
 private:
-    static std::int32_t Parse(const char* text, int length) {
-        int i = 0;
+    std::int32_t Parse(const std::string& text, int line) const {
+        std::size_t i = 0;
         bool negative = false;
         if (text[0] == '+' || text[0] == '-') negative = text[i++] == '-';
-        if (i == length) Invalid();
+        if (i == text.size()) Invalid(text, line);
         std::int64_t magnitude = 0;
-        for (; i < length; ++i) {
-            if (text[i] < '0' || text[i] > '9') Invalid();
+        for (; i < text.size(); ++i) {
+            if (text[i] < '0' || text[i] > '9') Invalid(text, line);
             magnitude = magnitude * 10 + (text[i] - '0');
-            if (magnitude > 2147483648LL) Invalid();
+            if (magnitude > 2147483648LL) Invalid(text, line);
         }
         const std::int64_t value = negative ? -magnitude : magnitude;
-        if (value > 2147483647LL) Invalid();
+        if (value > 2147483647LL) Invalid(text, line);
         return static_cast<std::int32_t>(value);
     }
 
-    [[noreturn]] static void Invalid() { throw Quorbel_error("Invalid numeric input"); }
+    [[noreturn]] void Invalid(const std::string& text, int line) const {
+        throw Quorbel_error("Invalid numeric input", file_words_ + " gives \"" + Shown(text) + "\" for " +
+                                                         Line_name(line) + ", which is not a whole number of 32 bits");
+    }
 
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::unique_ptr<std::FILE, Closer> file_;
+    std::string file_words_;
+    std::optional<int> lone_cr_line_;
 };
 
-void Read_table(Network_state& s, const std::string& path) {
-    Text_reader reader(path);
-    const std::int32_t count = reader.Read_integer();
-    s.T_pattern_count = count;
-    reader.Skip_line();
-    const std::int32_t pairs = count < Y_max ? count : Y_max;
+// What the read found besides the numbers.
+struct Read_notes {
+    std::optional<std::string> refusal;  // a number too long to read
+    std::optional<int> lone_cr_line;     // the first line that a lone CR did not end
+};
+
+std::string File_words(const std::string& path) { return "the T-pattern file \"" + path + "\""; }
+
+Read_notes Read_table(Network_state& s, const std::string& path) {
+    const std::string file = File_words(path);
+    Text_reader reader(path, file);
+    Read_notes notes;
+    auto too_long = [&](int line) {
+        notes.refusal = line == 0 ? "The count in " + file + " has more than 32 characters"
+                                  : "T-pattern entry " + std::to_string(line) +
+                                        " has a number of more than 32 characters (" + file + ")";
+        return notes;
+    };
+    const std::optional<std::int32_t> count = reader.Read_integer(0);
+    if (!count) return too_long(0);
+    s.T_pattern_count = *count;
+    reader.Skip_line(0);
+    const std::int32_t pairs = *count < Y_max ? *count : Y_max;
     for (int i = 1; i <= pairs; ++i) {
-        s.T_pattern[i].x = reader.Read_integer();
-        s.T_pattern[i].y = reader.Read_integer();
-        reader.Skip_line();
+        const std::optional<std::int32_t> x = reader.Read_integer(i);
+        if (!x) return too_long(i);
+        s.T_pattern[i].x = *x;
+        const std::optional<std::int32_t> y = reader.Read_integer(i);
+        if (!y) return too_long(i);
+        s.T_pattern[i].y = *y;
+        reader.Skip_line(i);
     }
+    notes.lone_cr_line = reader.Lone_cr_line();
+    return notes;
 }
 
 bool On_image(std::int32_t v) { return v >= 1 && v <= Image_side; }
 
-std::optional<std::string> Table_problem(const Network_state& s, const std::string& path) {
-    const std::string file = "the T-pattern file \"" + path + "\"";
+std::optional<std::string> Table_problem(const Network_state& s, const std::string& path, const Read_notes& notes) {
+    const std::string file = File_words(path);
     const std::int32_t count = s.T_pattern_count;
     if (count > Y_max)
         return "The count " + std::to_string(count) + " in " + file +
@@ -125,9 +188,16 @@ std::optional<std::string> Table_problem(const Network_state& s, const std::stri
         if (On_image(pair.x) && On_image(pair.y)) continue;
         std::string text = "T-pattern entry " + std::to_string(i) + " is (" + std::to_string(pair.x) + ", " +
                            std::to_string(pair.y) + "): x and y must be 1 to 28";
-        if (i > count)
-            text += ". The entry was not read: " + file + " gives " + std::to_string(count < 0 ? 0 : count) +
-                    " of the 784 pairs";
+        if (i > count && count < 0)
+            text += ". The entry was not read: the count in " + file + " is " + std::to_string(count) +
+                    ", which gives no pairs";
+        else if (i > count)
+            text += ". The entry was not read: " + file + " gives " + std::to_string(count) + " of the 784 pairs";
+        else if (notes.lone_cr_line && *notes.lone_cr_line < i)
+            // The lines after it were taken for the rest of that line.
+            text += ". The T-pattern file \"" + path + "\" ends the line of " + Line_name(*notes.lone_cr_line) +
+                    " with a CR alone, which does not end a line, so all up to the next line feed (or the end of "
+                    "the file) was skipped";
         else
             text += " (" + file + ")";
         return text;
@@ -147,8 +217,8 @@ void Load_Tpattern_buttonClick(Program& p) {
             p.s.Files_ok = false;
             return;
         }
-        Read_table(p.s, path);
-        if (const std::optional<std::string> problem = Table_problem(p.s, path)) {
+        const Read_notes notes = Read_table(p.s, path);
+        if (const std::optional<std::string> problem = notes.refusal ? notes.refusal : Table_problem(p.s, path, notes)) {
             p.ui.Message_box(*problem);
             p.s.Files_ok = false;
         }

@@ -9,7 +9,7 @@
 // Control byte c: c & 7 is the kind (below), c >> 3 an amount 0..31.
 //
 // What must hold: no crash and no sanitizer report; the load either completes,
-// exactly when every file is there at full length with training labels 0..9, or
+// exactly when every file is there at full length with all labels 0..9, or
 // stops with the error of the first fault in reading order - the open error, the
 // stream read error or the bad label - with the arrays holding what was read,
 // Mnist_pending still set, the caption aqua, the button disabled and no digit drawn.
@@ -121,18 +121,18 @@ Expected Predict(const File_plan files[4]) {
             e.error = "Stream read error";
             return e;
         }
-        if (i == 1) {
+        if (i == 1 || i == 3) {
             for (int k = 1; k <= f.items; ++k) {
                 const std::size_t at = f.header + static_cast<std::size_t>(k - 1);
                 if (at >= f.length) {
                     e.error = "Stream read error";
-                    e.failing_label = k;
+                    if (i == 1) e.failing_label = k;
                     return e;
                 }
                 if (f.Byte(at) > N_max) {
                     e.error = "Label " + std::to_string(f.Byte(at)) + " of item " + std::to_string(k) + " in file \"" +
                               Full_path(f.path) + "\" is not a digit 0 to 9";
-                    e.failing_label = k;
+                    if (i == 1) e.failing_label = k;
                     return e;
                 }
             }
@@ -169,6 +169,7 @@ void Check_complete_load(const Network_state& s, const File_plan& test_labels) {
     for (int k = 1; k <= N_test; ++k) {
         FUZZ_CHECK(s.Test_images[k][0] == 1, "byte 0 of test image " + std::to_string(k));
         FUZZ_CHECK(s.Test_labels[k] == test_labels.Byte(test_labels.header + k - 1), "test label " + std::to_string(k));
+        FUZZ_CHECK(s.Test_labels[k] <= N_max, "test label " + std::to_string(s.Test_labels[k]) + " stored");
     }
 }
 
@@ -225,10 +226,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     p.Picture_bitmap.Set_size(280, 280);
 
     std::optional<std::string> error;
+    std::string detail;
     try {
         Load_mnist_buttonClick(p);
     } catch (const Quorbel_error& e) {
         error = e.what();
+        detail = e.Detail();
+    }
+    // A read error names the file it happened in, which is the first faulty one.
+    if (error == "Stream read error") {
+        const File_plan* faulty = nullptr;
+        for (const File_plan& f : files)
+            if (!faulty && (f.kind == Folder || f.length < f.full)) faulty = &f;
+        FUZZ_CHECK(faulty && detail.find("\"" + Full_path(faulty->path) + "\"") != std::string::npos,
+                   "the read error's detail \"" + detail + "\" does not name the file");
     }
 
     FUZZ_CHECK(error == expected.error, "the load gave \"" + error.value_or("no error") + "\", expected \"" +

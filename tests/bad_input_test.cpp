@@ -337,6 +337,29 @@ std::string Not_read(int entry, const std::string& name, int pairs) {
            "the T-pattern file \"VMproect/" + name + ".VM\" gives " + std::to_string(pairs) + " of the 784 pairs";
 }
 
+std::string Negative_count(const std::string& name, int count) {
+    return "T-pattern entry 1 is (0, 0): x and y must be 1 to 28. The entry was not read: the count in the T-pattern "
+           "file \"VMproect/" + name + ".VM\" is " + std::to_string(count) + ", which gives no pairs";
+}
+
+std::string Too_long(int entry, const std::string& name) {
+    return "T-pattern entry " + std::to_string(entry) + " has a number of more than 32 characters (the T-pattern file "
+           "\"VMproect/" + name + ".VM\")";
+}
+
+// The text with line `line` (0 the count's) replaced.
+std::string Replaced_line(const std::string& text, int line, const std::string& replacement) {
+    std::size_t start = 0;
+    for (int i = 0; i < line; ++i) start = text.find('\n', start) + 1;
+    return text.substr(0, start) + replacement + text.substr(text.find('\n', start));
+}
+
+std::string Cr_only(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = '\r';
+    return text;
+}
+
 std::string Out_of_range(int entry, int x, int y, const std::string& name) {
     return "T-pattern entry " + std::to_string(entry) + " is (" + std::to_string(x) + ", " + std::to_string(y) +
            "): x and y must be 1 to 28 (the T-pattern file \"VMproect/" + name + ".VM\")";
@@ -347,29 +370,48 @@ TEST(BadInput, MnistFiles) {
     struct File {
         const char* name;
         std::size_t header, items_cut;  // a cut inside the header; a cut in the middle of the items
+        const char* item;
+        int items, item_cut;  // all items; the item that the cut falls in
     };
     const File files[] = {
-        {Mnist_names[0], 16, 16 + 784 * 31234ull + 100},
-        {Mnist_names[1], 8, 8 + 31234},
-        {Mnist_names[2], 16, 16 + 784 * 5123ull + 700},
-        {Mnist_names[3], 8, 8 + 5123},
+        {Mnist_names[0], 16, 16 + 784 * 31234ull + 100, "image", 60000, 31235},
+        {Mnist_names[1], 8, 8 + 31234, "label", 60000, 31235},
+        {Mnist_names[2], 16, 16 + 784 * 5123ull + 700, "image", 10000, 5124},
+        {Mnist_names[3], 8, 8 + 5123, "label", 10000, 5124},
     };
     std::vector<Case> cases;
     for (const File& f : files) {
         const std::string name = f.name;
         const char* file = f.name;
+        // The window's text, then the runner's line naming the file and the item.
+        const std::string need = std::to_string(f.items) + " " + f.item + "s need " +
+                                 std::to_string(f.header + (f.item[0] == 'i' ? 784 : 1) * f.items) + " bytes";
+        auto read_error = [file](std::string detail) -> Folder_lines {
+            return [file, detail](const Data_folder& d) {
+                return std::vector<std::string>{Error_box("Stream read error"),
+                                                "quorbel-run: the file \"" + d.Absolute(std::string("Mnist/") + file) +
+                                                    "\" " + detail};
+            };
+        };
         cases.push_back({name + " missing", [file](const Data_folder& d) { d.Remove_mnist(file); }, {},
                          Lines({Start_up_message}), Incomplete});
         cases.push_back({name + " empty", [file](const Data_folder& d) { d.Replace_mnist(file, ""); }, {},
-                         Lines({Error_box("Stream read error")}), Incomplete});
+                         read_error("is empty: " + need), Incomplete});
         const std::size_t header_cut = f.header / 2 + 1;
         cases.push_back({name + " cut in the header",
                          [file, header_cut](const Data_folder& d) { d.Replace_mnist(file, Real_prefix(file, header_cut)); },
-                         {}, Lines({Error_box("Stream read error")}), Incomplete});
+                         {},
+                         read_error("ends in its " + std::to_string(f.header) + "-byte header: it has " +
+                                    std::to_string(header_cut) + " bytes, and " + need),
+                         Incomplete});
         const std::size_t items_cut = f.items_cut;
         cases.push_back({name + " cut among the items",
                          [file, items_cut](const Data_folder& d) { d.Replace_mnist(file, Real_prefix(file, items_cut)); },
-                         {}, Lines({Error_box("Stream read error")}), Incomplete});
+                         {},
+                         read_error("ends in " + std::string(f.item) + " " + std::to_string(f.item_cut) + " of " +
+                                    std::to_string(f.items) + ": it has " + std::to_string(items_cut) + " bytes, and " +
+                                    need),
+                         Incomplete});
     }
     static_assert(Image_file > 16 + 784 * 31234ull && Test_image_file > 16 + 784 * 5123ull);
 
@@ -389,17 +431,24 @@ TEST(BadInput, MnistFiles) {
                          },
                          Incomplete});
     }
-    // Test labels are only compared with the network's answer: a label that no
-    // digit has is taken and simply never counts as correct.
+    // A test label that no digit has is refused too: its image could never count as correct.
     const char* test_labels = Mnist_names[3];
-    cases.push_back({"test label 255 at item 1",
-                     [test_labels](const Data_folder& d) {
-                         std::string bytes = Real_prefix(test_labels, 8 + 10000);
-                         bytes[8] = static_cast<char>(255);
-                         d.Replace_mnist(test_labels, bytes);
-                     },
-                     {}, Lines({}), Complete, {{"P", 1}, {"epochs_run", 1}}});
-    EXPECT_EQ(Run_table(cases), 19);
+    for (const auto& [item, value] : {std::pair{1, 255}, std::pair{10000, 10}}) {
+        cases.push_back({"test label " + std::to_string(value) + " at item " + std::to_string(item),
+                         [test_labels, item, value](const Data_folder& d) {
+                             std::string bytes = Real_prefix(test_labels, 8 + 10000);
+                             bytes[7 + item] = static_cast<char>(value);
+                             d.Replace_mnist(test_labels, bytes);
+                         },
+                         {},
+                         [test_labels, item, value](const Data_folder& d) {
+                             return std::vector<std::string>{Error_box(
+                                 "Label " + std::to_string(value) + " of item " + std::to_string(item) + " in file \"" +
+                                 d.Absolute(std::string("Mnist/") + test_labels) + "\" is not a digit 0 to 9")};
+                         },
+                         Incomplete});
+    }
+    EXPECT_EQ(Run_table(cases), 20);
 }
 
 TEST(BadInput, TPatternFiles) {
@@ -417,9 +466,15 @@ TEST(BadInput, TPatternFiles) {
         {"missing", {}, tpattern("Absent"), Lines({"No File"}), Incomplete},
         {"empty", table("Empty", ""), tpattern("Empty"), Lines({Not_read(1, "Empty", 0)}), Incomplete},
         {"a bad number", table("Letters", "784\n1 1\n2 x1\n"), tpattern("Letters"),
-         Lines({Error_box("Invalid numeric input")}), Incomplete},
+         Lines({Error_box("Invalid numeric input"),
+                "quorbel-run: the T-pattern file \"VMproect/Letters.VM\" gives \"x1\" for entry 2, which is not a whole "
+                "number of 32 bits"}),
+         Incomplete},
         {"count 0", table("Zero", "0\n1 1\n"), tpattern("Zero"), Lines({Not_read(1, "Zero", 0)}), Incomplete},
-        {"count -1", table("Minus", "-1\n1 1\n"), tpattern("Minus"), Lines({Not_read(1, "Minus", 0)}), Incomplete},
+        {"count -1", table("Minus", "-1\n1 1\n"), tpattern("Minus"), Lines({Negative_count("Minus", -1)}),
+         Incomplete},
+        {"count -5", table("Minus5", "-5\n" + identity.substr(4)), tpattern("Minus5"),
+         Lines({Negative_count("Minus5", -5)}), Incomplete},
         {"count 784", table("Full", identity), tpattern("Full"), Lines({}), Complete,
          {{"tpattern", "Full"}, {"P", 1}, {"epochs_run", 1}}},
         // The JSON report is UTF-8: a Latin-1 name is reported with its bad byte replaced.
@@ -437,13 +492,24 @@ TEST(BadInput, TPatternFiles) {
          Lines({Out_of_range(300, 29, 1, "Beyond")}), Incomplete},
         {"entry (1, -1)", table("Negative", Identity_with(784, 1, -1)), tpattern("Negative"),
          Lines({Out_of_range(784, 1, -1, "Negative")}), Incomplete},
-        // A number longer than 32 characters is cut after 32; the rest of the count's
-        // line is skipped, so this count reads as 78 and entry 79 is never read.
+        // Cut after 32 characters, this count would read as 78.
         {"a count of 33 characters", table("Cut", std::string(30, '0') + "784\n" + identity.substr(4)),
-         tpattern("Cut"), Lines({Not_read(79, "Cut", 78)}), Incomplete},
-        // 32 of 33 ones are read: a number beyond 32 bits.
+         tpattern("Cut"), Lines({"The count in the T-pattern file \"VMproect/Cut.VM\" has more than 32 characters"}),
+         Incomplete},
         {"an entry of 33 characters", table("Huge", "784\n" + std::string(33, '1') + " 1\n"), tpattern("Huge"),
-         Lines({Error_box("Invalid numeric input")}), Incomplete},
+         Lines({Too_long(1, "Huge")}), Incomplete},
+        // Cut after 32 characters, entry 10 would read as (12, 3): another network.
+        {"an entry of 33 characters with leading zeros",
+         table("Zeros33", Replaced_line(identity, 10, std::string(30, '0') + "123 5")), tpattern("Zeros33"),
+         Lines({Too_long(10, "Zeros33")}), Incomplete},
+        {"CR alone as the line end", table("Mac", Cr_only(identity)), tpattern("Mac"),
+         Lines({"T-pattern entry 1 is (0, 0): x and y must be 1 to 28. The T-pattern file \"VMproect/Mac.VM\" ends "
+                "the line of the count with a CR alone, which does not end a line, so all up to the next line feed "
+                "(or the end of the file) was skipped"}),
+         Incomplete},
+        // Editors add a byte-order mark; it is skipped.
+        {"a byte-order mark", table("Bom", "\xEF\xBB\xBF" + identity), tpattern("Bom"), Lines({}), Complete,
+         {{"tpattern", "Bom"}, {"epochs_run", 1}}},
         {"its folder not readable", [](const Data_folder& d) { d.Lock("VMproect"); }, {}, Lines({"No File"}),
          Incomplete, {}, true},
         {"the file not readable", [](const Data_folder& d) { d.Lock("VMproect/T-pattern-3.VM"); }, {},
@@ -453,7 +519,7 @@ TEST(BadInput, TPatternFiles) {
          },
          Incomplete, {}, true},
     };
-    EXPECT_EQ(Run_table(cases), 15);
+    EXPECT_EQ(Run_table(cases), 19);
 }
 
 TEST(BadInput, W1ParameterTexts) {

@@ -260,14 +260,19 @@ TEST_F(Mnist_load, EveryShortFileFailsWithAStreamReadError) {
         const char* file;
         std::uintmax_t size;
         const char* last_progress;
+        std::string detail;  // after the file's name, for a report with room for it
     };
     const Case cases[] = {
-        {Train_images, 0, "---"},
-        {Train_images, 10, "---"},                                      // inside the header
-        {Train_images, 16 + 784 * 60000 - 1, "Loading Train Data 59000"},  // one byte short
-        {Train_labels, 8 + 1500, "Loading Train Label 1000"},
-        {Test_images, 16 + 784 * 5000, "Loading Test Data 5000"},
-        {Test_labels, 8 + 9999, "Loading Test Label 9000"},
+        {Train_images, 0, "---", "is empty: 60000 images need 47040016 bytes"},
+        {Train_images, 10, "---", "ends in its 16-byte header: it has 10 bytes, and 60000 images need 47040016 bytes"},
+        {Train_images, 16 + 784 * 60000 - 1, "Loading Train Data 59000",  // one byte short
+         "ends in image 60000 of 60000: it has 47040015 bytes, and 60000 images need 47040016 bytes"},
+        {Train_labels, 8 + 1500, "Loading Train Label 1000",
+         "ends in label 1501 of 60000: it has 1508 bytes, and 60000 labels need 60008 bytes"},
+        {Test_images, 16 + 784 * 5000, "Loading Test Data 5000",
+         "ends in image 5001 of 10000: it has 3920016 bytes, and 10000 images need 7840016 bytes"},
+        {Test_labels, 8 + 9999, "Loading Test Label 9000",
+         "ends in label 10000 of 10000: it has 10007 bytes, and 10000 labels need 10008 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " cut to " + std::to_string(c.size));
@@ -276,8 +281,10 @@ TEST_F(Mnist_load, EveryShortFileFailsWithAStreamReadError) {
         fs::resize_file(other.Path() / c.file, c.size);
         Working_directory inside(other.Path());
         Headless_program fresh;
-        const std::string error = Error_of([&] { Load_mnist_buttonClick(fresh.program); });
-        EXPECT_EQ(error, "Stream read error");
+        const Raised error = Raised_by([&] { Load_mnist_buttonClick(fresh.program); });
+        EXPECT_EQ(error.message, "Stream read error");
+        const std::string full = (other.Path() / c.file).lexically_normal().string();
+        EXPECT_EQ(error.detail, "the file \"" + full + "\" " + c.detail);
         EXPECT_EQ(fresh.window.Text(Control::Load_progress), c.last_progress);
         EXPECT_TRUE(fresh.s.Mnist_pending);
         EXPECT_EQ(fresh.window.Font_color(Control::Label_Load_MNIST), Aqua);
@@ -312,6 +319,35 @@ TEST_F(Mnist_load, ALabelAboveNineStopsTheLoadWithoutWritingOutsideItsRow) {
         EXPECT_EQ(fresh.window.Font_color(Control::Label_Load_MNIST), Aqua);
         EXPECT_FALSE(fresh.window.Enabled(Control::Load_mnist_button));
         EXPECT_EQ(fresh.window.Text(Control::Load_progress), "Loading Train Label 1000");
+    }
+}
+
+TEST_F(Mnist_load, AFolderInPlaceOfAFileIsAReadError) {
+    fs::remove(Test_images);
+    fs::create_directory(Test_images);
+    Headless_program fresh;
+    const Raised error = Raised_by([&] { Load_mnist_buttonClick(fresh.program); });
+    EXPECT_EQ(error.message, "Stream read error");
+    EXPECT_EQ(error.detail, "reading the file \"" + Absolute(Test_images) + "\" failed: Is a directory");
+    EXPECT_EQ(fresh.window.Text(Control::Load_progress), "Loading Train Label 60000");
+}
+
+// A test label above 9 is refused like a training label: no digit has it, so its
+// image could never be counted correct.
+TEST_F(Mnist_load, ATestLabelAboveNineStopsTheLoad) {
+    for (const std::uint8_t bad : {std::uint8_t{10}, std::uint8_t{200}}) {
+        SCOPED_TRACE(int(bad));
+        Overwrite(Test_labels, 8 + 4999, std::string(1, static_cast<char>(bad)));  // item 5000
+        Headless_program fresh;
+        const std::string error = Error_of([&] { Load_mnist_buttonClick(fresh.program); });
+        EXPECT_EQ(error, "Label " + std::to_string(bad) + " of item 5000 in file \"" + Absolute(Test_labels) +
+                             "\" is not a digit 0 to 9");
+        EXPECT_EQ(fresh.s.Test_labels[4999], Pattern_test_label(4999));
+        EXPECT_EQ(fresh.s.Test_labels[5000], 0);
+        EXPECT_TRUE(fresh.s.Mnist_pending);
+        EXPECT_EQ(fresh.window.Font_color(Control::Label_Load_MNIST), Aqua);
+        EXPECT_EQ(fresh.window.Text(Control::Load_progress), "Loading Test Label 4000");
+        EXPECT_EQ(fresh.window.Painted(), nullptr);
     }
 }
 

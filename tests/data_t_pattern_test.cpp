@@ -2,6 +2,7 @@
 // two operations that turn a stored image into the network's input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,7 +15,6 @@
 #include "data/t_pattern_tables.h"
 #include "program_fixture.h"
 #include "test_support.h"
-#include "error_of.h"
 
 namespace fs = std::filesystem;
 using namespace test_support;
@@ -59,6 +59,7 @@ std::vector<Pair> Table_of(const Network_state& s) {
 
 struct Read_result {
     std::string error;  // the error that ended the stage, empty if none
+    std::string detail;  // its detail
     std::vector<std::string> messages;
 };
 
@@ -80,7 +81,12 @@ struct T_pattern_read : ::testing::Test {
         h.window.Set_text(Control::Edit3, name);
         const std::size_t before = h.window.Messages().size();
         Read_result result;
-        result.error = Error_of([&] { Load_Tpattern_buttonClick(h.program); });
+        try {
+            Load_Tpattern_buttonClick(h.program);
+        } catch (const Quorbel_error& e) {
+            result.error = e.what();
+            result.detail = e.Detail();
+        }
         result.messages.assign(h.window.Messages().begin() + static_cast<long>(before), h.window.Messages().end());
         return result;
     }
@@ -118,9 +124,11 @@ TEST_F(T_pattern_read, UsableFilesFollowTheReadingRules) {
          Row_pairs()},
         {"signs and leading zeros", [&] { return "+0784\n+1 +02\n" + Rows_after_first(); },
          With(Row_pairs(), 1, {1, 2})},
-        {"a run longer than 32 characters is cut after 32",
-         // 31 zeros and a 1, then a 3: x takes the first 32 characters, y the rest.
-         [&] { return count + std::string(31, '0') + "13\n" + Rows_after_first(); }, With(Row_pairs(), 1, {1, 3})},
+        {"a number of exactly 32 characters", [&] { return count + std::string(31, '0') + "1 3\n" + Rows_after_first(); },
+         With(Row_pairs(), 1, {1, 3})},
+        {"a byte-order mark at the start", [&] { return "\xEF\xBB\xBF" + count + Lines(Row_pairs()); }, Row_pairs()},
+        {"a byte-order mark and CR LF", [&] { return "\xEF\xBB\xBF" "784\r\n" + Lines(Row_pairs(), " ", "", "\r\n"); },
+         Row_pairs()},
     };
     for (const Reading_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,12 +167,15 @@ TEST_F(T_pattern_read, ShortCountsKeepTheOtherEntries) {
     const std::string refused_none =
         "T-pattern entry 1 is (0, 0): x and y must be 1 to 28. The entry was not read: the T-pattern file "
         "\"VMproect/T-pattern-3.VM\" gives 0 of the 784 pairs";
+    const std::string refused_negative =
+        "T-pattern entry 1 is (0, 0): x and y must be 1 to 28. The entry was not read: the count in the T-pattern "
+        "file \"VMproect/T-pattern-3.VM\" is -1, which gives no pairs";
     const Case cases[] = {
         {"count 0 after a whole table", "0\n1 1\n", true, rows, 0, ""},
         {"count -1 after a whole table", "-1\n", true, rows, -1, ""},
         {"count 2 after a whole table", "2\n5 6\n7 8\n9 9\n", true, two_then_rows, 2, ""},
         {"count 0 on a fresh table", "0\n", false, zeros, 0, refused_none},
-        {"count -1 on a fresh table", "-1\n", false, zeros, -1, refused_none},
+        {"count -1 on a fresh table", "-1\n", false, zeros, -1, refused_negative},
         {"count 2 on a fresh table", "2\n5 6\n7 8\n", false, two_then_zeros, 2, refused_2},
         {"an empty file reads a count of 0", "", true, rows, 0, ""},
     };
@@ -195,6 +206,15 @@ TEST_F(T_pattern_read, UnusableTablesAreReportedOnceAndEndTheRun) {
     std::vector<Pair> ends_after_x = short_file;
     ends_after_x[500] = {9, 0};
     const std::string file = "the T-pattern file \"VMproect/T-pattern-3.VM\"";
+    const std::vector<Pair> zeros(784, Pair{0, 0});
+    const std::vector<Pair> first_three(rows.begin(), rows.begin() + 3), after_three(rows.begin() + 3, rows.end());
+    const std::vector<Pair> first_nine(rows.begin(), rows.begin() + 9);
+    const std::string after_ten = Lines(std::vector<Pair>(rows.begin() + 10, rows.end()));
+    std::vector<Pair> nine_then_zeros = zeros;
+    std::copy(first_nine.begin(), first_nine.end(), nine_then_zeros.begin());
+    std::vector<Pair> shifted = zeros;
+    shifted[0] = rows[0];
+    std::copy(rows.begin() + 4, rows.end(), shifted.begin() + 1);
     const Case cases[] = {
         {"a file that ends after 500 pairs",
          "784\n" + Lines(std::vector<Pair>(rows.begin(), rows.begin() + 500)), short_file, 784,
@@ -208,10 +228,29 @@ TEST_F(T_pattern_read, UnusableTablesAreReportedOnceAndEndTheRun) {
          "T-pattern entry 700 is (29, 1): x and y must be 1 to 28 (" + file + ")"},
         {"a count of 785", "785\n" + Lines(rows) + "99 99\n", rows, 785,
          "The count 785 in " + file + " is more than the 784 pairs of a table; only the first 784 were read"},
+        // Cut after 32 characters, the rest would be read as the next number: (12, 3).
+        {"an x of 33 characters", "784\n" + Lines(first_nine) + std::string(30, '0') + "123 5\n" + after_ten,
+         nine_then_zeros, 784, "T-pattern entry 10 has a number of more than 32 characters (" + file + ")"},
+        {"a y of 33 characters", "784\n" + Lines(first_nine) + "12 " + std::string(33, '1') + "\n" + after_ten,
+         With(nine_then_zeros, 10, {12, 0}), 784,
+         "T-pattern entry 10 has a number of more than 32 characters (" + file + ")"},
+        {"a count of 33 characters", std::string(30, '0') + "784\n" + Lines(rows), zeros, 5,
+         "The count in " + file + " has more than 32 characters"},
+        // A lone CR does not end a line: the count's line runs to the end of the file.
+        {"CR alone as the line end", "784\r" + Lines(rows, " ", "", "\r"), zeros, 784,
+         "T-pattern entry 1 is (0, 0): x and y must be 1 to 28. The T-pattern file \"VMproect/T-pattern-3.VM\" "
+         "ends the line of the count with a CR alone, which does not end a line, so all up to the next line feed "
+         "(or the end of the file) was skipped"},
+        // Three lines end in CR alone: entry 1's line takes in the next three.
+        {"CR alone on three lines", "784\n" + Lines(first_three, " ", "", "\r") + Lines(after_three), shifted, 784,
+         "T-pattern entry 782 is (0, 0): x and y must be 1 to 28. The T-pattern file \"VMproect/T-pattern-3.VM\" "
+         "ends the line of entry 1 with a CR alone, which does not end a line, so all up to the next line feed "
+         "(or the end of the file) was skipped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Start_from(std::vector<Pair>(784, Pair{0, 0}));
+        s.T_pattern_count = 5;
         s.Files_ok = true;
         const Read_result result = Read(c.content);
         EXPECT_EQ(result.error, "");
@@ -224,25 +263,34 @@ TEST_F(T_pattern_read, UnusableTablesAreReportedOnceAndEndTheRun) {
     }
 }
 
+std::string Gives(const std::string& text, const std::string& place) {
+    return "the T-pattern file \"VMproect/T-pattern-3.VM\" gives \"" + text + "\" for " + place +
+           ", which is not a whole number of 32 bits";
+}
+
 TEST_F(T_pattern_read, ABadNumberEndsTheStageWithInvalidNumericInput) {
     struct Case {
         const char* name;
         std::string content;
         int entries_read;  // whole entries that hold their new values
         int count;
+        std::string detail;  // the place, for a report with room for it
     };
     const std::vector<Pair> rows = Row_pairs();
     const std::string first_ten = Lines(std::vector<Pair>(rows.begin(), rows.begin() + 10));
     const Case cases[] = {
-        {"letters for the count", "abc\n", 0, 5},
-        {"a decimal point", "784\n" + first_ten + "1.5 2\n", 10, 784},
-        {"letters after digits", "784\n" + first_ten + "12a 2\n", 10, 784},
-        {"a sign alone", "784\n" + first_ten + "- 2\n", 10, 784},
-        {"two signs", "784\n" + first_ten + "3 --2\n", 10, 784},
-        {"hexadecimal", "784\n" + first_ten + "$1C 2\n", 10, 784},
-        {"beyond 32 bits", "784\n" + first_ten + "2147483648 2\n", 10, 784},
-        {"a character above 127", "784\n" + first_ten + "1\xC3\xA9 2\n", 10, 784},
-        {"a count beyond 32 bits", "-2147483649\n", 0, 5},
+        {"letters for the count", "abc\n", 0, 5, Gives("abc", "the count")},
+        {"a decimal point", "784\n" + first_ten + "1.5 2\n", 10, 784, Gives("1.5", "entry 11")},
+        {"letters after digits", "784\n" + first_ten + "12a 2\n", 10, 784, Gives("12a", "entry 11")},
+        {"a sign alone", "784\n" + first_ten + "- 2\n", 10, 784, Gives("-", "entry 11")},
+        {"two signs", "784\n" + first_ten + "3 --2\n", 10, 784, Gives("--2", "entry 11")},
+        {"hexadecimal", "784\n" + first_ten + "$1C 2\n", 10, 784, Gives("$1C", "entry 11")},
+        {"beyond 32 bits", "784\n" + first_ten + "2147483648 2\n", 10, 784, Gives("2147483648", "entry 11")},
+        {"a character above 127", "784\n" + first_ten + "1\xC3\xA9 2\n", 10, 784, Gives("1\\xC3\\xA9", "entry 11")},
+        {"a count beyond 32 bits", "-2147483649\n", 0, 5, Gives("-2147483649", "the count")},
+        // Only the file's first bytes can be a byte-order mark.
+        {"a byte-order mark after the count", "784\n\xEF\xBB\xBF" + first_ten, 0, 784,
+         Gives("\\xEF\\xBB\\xBF1", "entry 1")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,6 +299,7 @@ TEST_F(T_pattern_read, ABadNumberEndsTheStageWithInvalidNumericInput) {
         s.Files_ok = true;
         const Read_result result = Read(c.content);
         EXPECT_EQ(result.error, "Invalid numeric input");
+        EXPECT_EQ(result.detail, c.detail);
         EXPECT_EQ(s.T_pattern_count, c.count);
         const std::vector<Pair> table = Table_of(s);
         for (int i = 0; i < c.entries_read; ++i) EXPECT_EQ(table[i], rows[i]) << "entry " << i + 1;

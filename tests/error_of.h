@@ -13,3 +13,17 @@ std::string Error_of(F&& f) {
     }
     return "";
 }
+
+// The message and the detail of the Quorbel_error that `f` raises; empty when it raises none.
+struct Raised {
+    std::string message, detail;
+};
+template <class F>
+Raised Raised_by(F&& f) {
+    try {
+        f();
+    } catch (const Quorbel_error& e) {
+        return {e.what(), e.Detail()};
+    }
+    return {};
+}

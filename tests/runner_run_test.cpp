@@ -89,7 +89,8 @@ TEST(RunnerRun, EachFailureEndsWithTheWindowsTextAndStatusOne) {
     const std::string start_up = "Please download Mnist-10 database, see \"Operations_manual.pdf\"";
 
     // A message box is a line of stderr (the run may print more after it, as the
-    // stage ends); an error box is the last line.
+    // stage ends); an error box is the last line, or the one before the line
+    // that names the file.
     enum Kind { Message, Message_prefix, Error };
     struct Case {
         std::string name;
@@ -106,7 +107,7 @@ TEST(RunnerRun, EachFailureEndsWithTheWindowsTextAndStatusOne) {
              "': No such file or directory"},
         {"no T-pattern file", data.Path(), {"--tpattern", "T-pattern-9"}, Message, "No File"},
         {"a short T-pattern", data.Path(), {"--tpattern", "Short"}, Message_prefix, "T-pattern entry 4 is (0, 0)"},
-        {"letters in the T-pattern", data.Path(), {"--tpattern", "Letters"}, Error, "Invalid numeric input."},
+        {"letters in the T-pattern", data.Path(), {"--tpattern", "Letters"}, Message, "Invalid numeric input."},
         {"epochs not a number", data.Path(), {"--epochs", "abc"}, Error, "'abc' is not a valid integer value."},
         {"epochs empty", data.Path(), {"--epochs", ""}, Error, "'' is not a valid integer value."},
         {"epochs 7.0", data.Path(), {"--epochs", "7.0"}, Error, "'7.0' is not a valid integer value."},

@@ -191,7 +191,9 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
         watcher.P_typed = window.Text(Control::P_number);
         Start_buttonClick(program);
     } catch (const Quorbel_error& error) {
-        return fail(Outcome::Failed, Error_box_text(error.what()));
+        fail(Outcome::Failed, Error_box_text(error.what()));
+        if (!error.Detail().empty()) printer.Note("quorbel-run: " + error.Detail());
+        return result;
     } catch (const std::exception& error) {
         return fail(Outcome::Failed, Error_box_text(error.what()));
     }
