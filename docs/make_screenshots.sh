@@ -62,9 +62,18 @@ alg1_aqua() {
         convert '"$work"'/label.png -format %c histogram:info:- | grep -qi "#00FFFF"
 }
 '
+# Ends the actions at once when a box is up or the program has ended.
+going_on='
+source "'"$root"'/scripts/window_box.sh"
+going_on() {
+    local text
+    if text=$(box_text); then printf "make_screenshots: a box is up:\n%s\n" "$text" >&2; exit 1; fi
+    xdotool search --name "^Quorbel\$" > /dev/null 2>&1 || { echo "make_screenshots: the program ended" >&2; exit 1; }
+}
+'
 
 shot() {  # NAME ACTIONS DELAY
-    QUORBEL_EXE=$exe QUORBEL_SCREENSHOT_ACTIONS="$find_window$alg1_aqua$2" QUORBEL_SCREENSHOT_DELAY=$3 \
+    QUORBEL_EXE=$exe QUORBEL_SCREENSHOT_ACTIONS="$find_window$alg1_aqua$going_on$2" QUORBEL_SCREENSHOT_DELAY=$3 \
         QUORBEL_SCREENSHOT_TIMEOUT=60 bash "$root/scripts/screenshot.sh" "$data" "$work/$1-screen.png" > /dev/null
 }
 
@@ -88,8 +97,8 @@ echo "make_screenshots: a complete run with the defaults (about half a minute)"
 shot window-finished "click $start_x $start_y
 # Wait until Algorithm-1 has started and ended: its label turns aqua, then black.
 waited=0
-until alg1_aqua; do sleep 0.5; waited=\$((waited + 1)); (( waited < 1200 )) || exit 1; done
-while alg1_aqua; do sleep 0.5; waited=\$((waited + 1)); (( waited < 4800 )) || exit 1; done" 2
+until alg1_aqua; do going_on; sleep 0.5; waited=\$((waited + 1)); (( waited < 1200 )) || exit 1; done
+while alg1_aqua; do going_on; sleep 0.5; waited=\$((waited + 1)); (( waited < 4800 )) || exit 1; done" 2
 crop_window window-finished
 
 # The viewer's picture must show a digit: its cells have green outlines.

@@ -4,11 +4,13 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "app/qt/box_copy.h"
 #include "frame/error_text.h"
 
 void Show_error_box(const std::string& message) {
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
                     QString::fromStdString(Error_box_text(message)), QMessageBox::Ok, QApplication::activeWindow());
+    Copy_on_ctrl_c(box);
     box.exec();
 }
 

@@ -18,6 +18,7 @@
 
 #include "frame/handlers.h"
 #include "app/headless_window.h"
+#include "app/qt/box_copy.h"
 #include "app/qt/failure_report.h"
 #include "app/qt/form_font.h"
 #include "app/qt/paint_box.h"
@@ -281,6 +282,7 @@ void TForm1::Message_box(const std::string& text) {
     // Before the window is first shown the box stands alone, in the middle of the screen.
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), QString::fromStdString(text),
                     QMessageBox::Ok, isVisible() ? this : nullptr);
+    Copy_on_ctrl_c(box);
     box.exec();
 }
 

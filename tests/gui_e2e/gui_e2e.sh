@@ -75,6 +75,7 @@ trap 'kill $program 2>/dev/null || true' EXIT
 
 show_log() { echo "--- the program's output:" >&2; cat "$work/program.log" >&2; }
 alive() { kill -0 $program 2>/dev/null; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/window_box.sh"
 
 # Waits up to $1 seconds for the command that follows to succeed; fails with $2.
 wait_for() {
@@ -83,6 +84,7 @@ wait_for() {
     local tenths=0
     until "$@"; do
         alive || { show_log; fail "the program ended while waiting for $what"; }
+        if box=$(box_text); then shot box; fail "a box is up while waiting for $what (screenshot $work/box.png):"$'\n'"$box"; fi
         (( tenths < seconds * 10 )) || { shot "timeout"; fail "no $what after $seconds s (screenshot $work/timeout.png)"; }
         sleep 0.1
         tenths=$((tenths + 1))
