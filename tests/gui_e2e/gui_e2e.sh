@@ -61,7 +61,8 @@ if (( ! on_screen )); then
         fail "no MNIST files from $mnist"
 
     export QUORBEL_E2E_WORK=$work
-    xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" --on-screen "$test_name" "$exe" "$closer" "$mnist"
+    # The screen's number from a random start: screens started side by side from 99 up take the same one.
+    xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1280x800x24" bash "$0" --on-screen "$test_name" "$exe" "$closer" "$mnist"
     echo "gui_e2e $test_name: passed"
     exit 0
 fi
