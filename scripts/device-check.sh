@@ -19,9 +19,9 @@
 # A build that the device cannot hold is not run: its row gives the bytes
 # needed and the bytes the device has.
 #
-# The test images come from $QUORBEL_MNIST_FROM, else ../shared/data/mnist
-# beside the repository (t10k-images-idx3-ubyte and t10k-labels-idx1-ubyte,
-# gzip-compressed or not). quorbel-export is found through $QUORBEL_EXPORT,
+# The test images come from $QUORBEL_MNIST_DIR, the folder a build found, or
+# else from the folder scripts/find-mnist.sh finds (t10k-images-idx3-ubyte and
+# t10k-labels-idx1-ubyte, gzip-compressed or not). quorbel-export is found through $QUORBEL_EXPORT,
 # the build folder build/release or PATH. Missing tools are installed from
 # Debian when the script runs as root.
 #
@@ -114,12 +114,12 @@ if (( ${#missing[@]} > 0 )); then
 fi
 
 # --- test images ---------------------------------------------------------
-mnist=${QUORBEL_MNIST_FROM:-$root/../shared/data/mnist}
+mnist=${QUORBEL_MNIST_DIR:-$(bash "$root/scripts/find-mnist.sh")}
 test_file() {  # ORIGINAL_NAME SHA256 SKIP COUNT_BYTES TARGET
     local source
     if [[ -f $mnist/$1.gz ]]; then source=(gzip -dc -- "$mnist/$1.gz")
     elif [[ -f $mnist/$1 ]]; then source=(cat -- "$mnist/$1")
-    else echo "device-check: $mnist holds no $1 or $1.gz (set QUORBEL_MNIST_FROM)" >&2; exit 1
+    else echo "device-check: $mnist holds no $1 or $1.gz" >&2; exit 1
     fi
     "${source[@]}" > "$work/$1"
     [[ $(sha256sum "$work/$1" | cut -d' ' -f1) == "$2" ]] ||
