@@ -23,6 +23,9 @@ public:
     virtual ~Run_observer() = default;
     virtual void W2_seeded() {}
     virtual void Test_image_done(Control /*stage_label*/, int /*image*/) {}
+    // After each complete epoch, before the loop reads Stop_requested: a Stop
+    // pressed here ends training with this epoch.
+    virtual void Epoch_ended() {}
 };
 
 struct Program {

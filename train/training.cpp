@@ -137,6 +137,7 @@ void EpochTrainingClick(Program& p) {
                 cache_filled = true;
             }
             Run_epoch(p);
+            if (p.observer) p.observer->Epoch_ended();
             if (s.Epoch == requested || s.Stop_requested) break;
         }
     });

@@ -67,8 +67,14 @@ public:
     std::string P_typed;  // the text of P_number when Start was pressed
     Fnv1a_64 Outputs;
 
-    void Stage_began(Control label) override { printer_.Stage_began(label); }
+    std::function<void()> On_epoch_ended;
+
+    void Stage_began(Control label) override {
+        if (label == Control::Label_Epoch_training) Set_stop_effect(Stop_effect::Training);
+        printer_.Stage_began(label);
+    }
     void Stage_ended(Control label) override {
+        if (label == Control::Label_Epoch_training) Set_stop_effect(Stop_effect::After_training);
         for (const Test_labels& test : Tests)
             if (test.status == label) {
                 Algorithm_result r;
@@ -98,6 +104,9 @@ public:
     void W2_seeded() override {
         result_.Prints.W2_start = W2_fingerprint(s_);
         printer_.Note("seed " + std::to_string(program_->Seed_used) + (from_clock_ ? " (from the clock)" : ""));
+    }
+    void Epoch_ended() override {
+        if (On_epoch_ended) On_epoch_ended();
     }
     void Test_image_done(Control stage_label, int /*image*/) override {
         if (!first_test_) first_test_ = stage_label;
@@ -168,16 +177,22 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     program.observer = &watcher;
     watcher.Watch(program, !options.Seed);
     // Events run at every epoch's start and every two seconds: there a signal
-    // presses Stop, as a user would in the window. A signal that comes before
-    // training waits for it, since Start clears a stop asked for before the run.
-    window.On_pump = [&, earlier = window.On_pump] {
-        if (earlier) earlier();
+    // presses Stop, as a user would in the window; so does the end of each epoch,
+    // so that a short epoch is the last. A signal that comes before training
+    // waits for it, since Start clears a stop asked for before the run.
+    Set_stop_effect(Stop_effect::Before_training);
+    auto stop_if_asked = [&] {
         const bool training = window.Font_color(Control::Label_Epoch_training) == Aqua;
         if (training && Take_interrupt() && !s.Stop_requested) {
-            printer.Note("quorbel-run: stop requested; training ends after the epoch in progress");
+            printer.Note("quorbel-run: stop requested; training ends after epoch " + std::to_string(s.Epoch));
             Stop_buttonClick(program);
         }
     };
+    window.On_pump = [&, earlier = window.On_pump] {
+        if (earlier) earlier();
+        stop_if_asked();
+    };
+    watcher.On_epoch_ended = stop_if_asked;
 
     try {
         FormCreate(program);

@@ -9,7 +9,8 @@
 #include "app/runner/runner_main.h"
 
 int main(int argc, char** argv) {
-    runner::Install_stop_on_interrupt();
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    runner::Install_stop_on_interrupt(terminal);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return runner::Runner_main(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    return runner::Runner_main(args, std::cout, std::cerr, terminal);
 }

@@ -26,7 +26,8 @@ void Progress_printer::Show(const std::string& line) {
         line_ = line;
         line_open_ = true;
     } else {
-        out_ << line << '\n' << std::flush;
+        // One write a line, so that the answer to a signal never lands inside one.
+        out_ << line + '\n' << std::flush;
     }
 }
 
@@ -75,7 +76,7 @@ void Progress_printer::Note(const std::string& note) {
         line_open_ = false;
         Show(line);
     } else {
-        out_ << text << '\n' << std::flush;
+        out_ << text + '\n' << std::flush;
     }
 }
 
