@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# scripts/find-mnist.sh in a project folder of its own (a copy of scripts/), so
+# that what lies beside it and the per-user cache are the test's to set.
+#
+#   find_mnist_test.sh order              which source wins, with stand-in files
+#   find_mnist_test.sh copy MNIST_FOLDER  a local copy with the real files is
+#                                         checked into the cache, then found there
+set -euo pipefail
+[[ $# -ge 1 ]] || { echo "usage: $0 order | copy MNIST_FOLDER" >&2; exit 2; }
+scripts=$(cd "$(dirname "$0")/../scripts" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+mkdir -p "$work/project/scripts" "$work/home"
+cp "$scripts/find-mnist.sh" "$scripts/get-mnist.sh" "$work/project/scripts/"
+shared=$work/shared/data/mnist
+cache=$work/home/.cache/quorbel/mnist
+names=(train-images-idx3-ubyte train-labels-idx1-ubyte t10k-images-idx3-ubyte t10k-labels-idx1-ubyte)
+failed=0
+
+# look_up: runs the lookup as a user with the test's home; sets $out, $err, $status.
+look_up() {
+    status=0
+    out=$(env -u XDG_CACHE_HOME -u QUORBEL_MNIST_FROM HOME="$work/home" "$@" \
+        bash "$work/project/scripts/find-mnist.sh" --no-download 2> "$work/err") || status=$?
+    err=$(cat "$work/err")
+}
+expect() {  # WHAT EXPECTED_STATUS EXPECTED_STDOUT
+    if [[ $status == "$2" && $out == "$3" ]]; then
+        echo "ok: $1"
+    else
+        echo "FAILED: $1: status $status, stdout '$out' (expected $2, '$3'); stderr: $err" >&2
+        failed=1
+    fi
+}
+stand_ins() {  # FOLDER [SUFFIX]: the four names, with contents that are not MNIST
+    mkdir -p "$1"
+    for name in "${names[@]}"; do echo "not $name" > "$1/$name${2:-}"; done
+}
+final_names_in_cache() { ls "$cache" 2> /dev/null | wc -l; }  # ls leaves out the hidden temporaries
+
+case $1 in
+order)
+    look_up
+    expect "nothing anywhere: a failure, one line saying why" 1 ""
+    [[ $(wc -l <<< "$err") == 1 ]] || { echo "FAILED: the failure takes more than one line: $err" >&2; failed=1; }
+
+    stand_ins "$cache"
+    look_up
+    expect "only the cache" 0 "$cache"
+
+    stand_ins "$shared" .gz
+    look_up
+    expect "../shared beside the project comes before the cache" 0 "$shared"
+
+    rm -f "$shared/${names[2]}.gz"
+    look_up
+    expect "an incomplete ../shared is passed over" 0 "$cache"
+
+    rm -rf "$cache"
+    stand_ins "$work/copy" .gz
+    look_up QUORBEL_MNIST_FROM="$work/copy"
+    expect "a named copy with wrong files fails, whatever else there is" 1 ""
+    if [[ $(final_names_in_cache) != 0 ]]; then
+        echo "FAILED: wrong files reached the cache under a final name: $(ls -A "$cache")" >&2
+        failed=1
+    fi
+    ;;
+copy)
+    [[ $# -eq 2 ]] || { echo "usage: $0 copy MNIST_FOLDER" >&2; exit 2; }
+    stand_ins "$shared" .gz  # a named copy comes first, before ../shared
+    look_up QUORBEL_MNIST_FROM="$2"
+    expect "a named copy is checked into the cache" 0 "$cache"
+    [[ $(final_names_in_cache) == 4 ]] || { echo "FAILED: the cache holds $(ls -A "$cache")" >&2; failed=1; }
+    rm -rf "$work/shared"
+    look_up
+    expect "then nothing named: the cache" 0 "$cache"
+    ;;
+*) echo "usage: $0 order | copy MNIST_FOLDER" >&2; exit 2 ;;
+esac
+exit $failed
