@@ -53,6 +53,7 @@ void Test_run(Program& p, const Test_stage& t, Source source) {
     Stage_begin(p, stage);
 
     s.Mark_time = p.ui.Now();
+    if (p.observer) p.observer->Test_timing_began(t.caption);
     s.Correct_count = 0;
     Progress::Begin(p);
     for (int n = 1; n <= N_test; ++n) {
@@ -68,6 +69,7 @@ void Test_run(Program& p, const Test_stage& t, Source source) {
     s.Current_sample = N_test + 1;
     s.Accuracy = static_cast<double>(static_cast<long double>(s.Correct_count) / 10000 * 100);
     s.Elapsed_ms = Elapsed_ms_of(p.ui.Now() - s.Mark_time);
+    if (p.observer) p.observer->Test_timing_ended(t.caption);
 
     p.ui.Set_text(t.total_label, Total_time_text(s.Elapsed_ms));
     p.ui.Set_text(t.per_image_label, Per_image_text(t.per_image_prefix, s.Elapsed_ms, p.Decimal_separator));

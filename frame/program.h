@@ -15,6 +15,9 @@ struct Run_options {
     bool Pauses = true;                       // the 1000 ms pause at the start of six stages
     // Which tests the run executes, in the window's order 3, 2, 1.
     bool Run_algorithm_3 = true, Run_algorithm_2 = true, Run_algorithm_1 = true;
+    // Each epoch also sums the squared errors of the outputs it computes, for a
+    // learning curve; off, the epoch does no work beyond training.
+    bool Measure_epoch_error = false;
 };
 
 // Optional watcher of a run's results, for the command-line runner's fingerprints.
@@ -23,6 +26,10 @@ public:
     virtual ~Run_observer() = default;
     virtual void W2_seeded() {}
     virtual void Test_image_done(Control /*stage_label*/, int /*image*/) {}
+    // The timed interval of a test: right after its first clock reading and
+    // right after its last.
+    virtual void Test_timing_began(Control /*stage_label*/) {}
+    virtual void Test_timing_ended(Control /*stage_label*/) {}
     // After each complete epoch, before the loop reads Stop_requested: a Stop
     // pressed here ends training with this epoch.
     virtual void Epoch_ended() {}
@@ -39,6 +46,9 @@ struct Program {
     Run_observer* observer = nullptr;
     Random_generator random;
     std::uint32_t Seed_used = 0;
+    // With Measure_epoch_error: the mean over the training images and the ten
+    // outputs of (target - output)^2 in the last complete epoch.
+    double Epoch_mean_squared_error = 0;
     char Decimal_separator = ',';
     Bitmap Picture_bitmap;
     bool Loading = false;  // a load started by a view button is in progress

@@ -14,6 +14,7 @@ void Output_layer(Network_state& s, const double* hidden) {
     for (int j = 0; j <= s.P; ++j) {
         const long double h = hidden[j];
         const auto& w = s.W2[j];
+        Count_work(&Work_counts::Multiply_adds, N_max + 1);
 #pragma GCC unroll 10
         for (int k = 0; k <= N_max; ++k) acc[k] = static_cast<double>(h * w[k] + acc[k]);
     }

@@ -20,6 +20,7 @@ inline void Add_tile(const double* y, Weight_tile tile, double (&acc)[G]) {
     for (int b = 0; b < Inputs; ++b) {
         const long double yb = y[b];
         const double* w = tile.first + b * tile.stride;
+        Count_work(&Work_counts::Multiply_adds, G);
 #pragma GCC unroll 16
         for (int u = 0; u < G; ++u) acc[u] = static_cast<double>(yb * w[u] + acc[u]);
         // The sums stay in memory from one input to the next, where rounding

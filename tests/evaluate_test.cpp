@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 
+#include "evaluate/algorithm_costs.h"
 #include "evaluate/algorithm_frame.h"
 #include "program_fixture.h"
 
@@ -151,3 +152,28 @@ TEST_F(Tests, AlgorithmOneShowsTheNextImageAtEachRefresh) {
 }
 
 }  // namespace
+
+// The memory each test holds and reads per image, from the sizes in the code,
+// against the model's figures: W1 785*P*8, 785*8 and 8 bytes; W2 (P+1)*10
+// doubles, three fh doubles per neuron, 784 T-pattern pairs of two 4-byte
+// integers, the 785 doubles of Y and the 785-byte image record.
+TEST(AlgorithmCosts, MemoryFromTheSizesInTheCode) {
+    for (int P : {1, 25, 200}) {
+        SCOPED_TRACE(P);
+        const std::int64_t w1[] = {8, 785 * 8, 785 * P * 8};  // Algorithm-1, -2, -3
+        for (int algorithm : {1, 2, 3}) {
+            const Memory_bytes m = Memory_per_algorithm(algorithm, P);
+            EXPECT_EQ(m.W1, w1[algorithm - 1]) << algorithm;
+            EXPECT_EQ(m.W2, (P + 1) * 10 * 8);
+            EXPECT_EQ(m.Fh, 3 * P * 8);
+            EXPECT_EQ(m.T_pattern, 784 * 2 * 4);
+            EXPECT_EQ(m.Input, 785 * 8);
+            EXPECT_EQ(m.Image, 785);
+            EXPECT_EQ(m.Other(), m.W2 + m.Fh + m.T_pattern + m.Input + m.Image);
+        }
+        // Only the regenerating sources keep tiles of their own, the same for every P.
+        EXPECT_EQ(Memory_per_algorithm(3, P).W1_tiles, 0);
+        EXPECT_GT(Memory_per_algorithm(2, P).W1_tiles, 0);
+        EXPECT_EQ(Memory_per_algorithm(2, P).W1_tiles, Memory_per_algorithm(2, 1).W1_tiles);
+    }
+}

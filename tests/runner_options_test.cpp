@@ -23,6 +23,8 @@ TEST(RunnerOptions, DefaultsAreTheWindowsRun) {
     EXPECT_TRUE(o.Algorithm_3 && o.Algorithm_2 && o.Algorithm_1);
     EXPECT_FALSE(o.Json);
     EXPECT_FALSE(o.Help);
+    EXPECT_EQ(o.Repeats, 1);
+    EXPECT_FALSE(o.Curve);
 }
 
 TEST(RunnerOptions, EachEditOptionTypesItsTextIntoItsEdit) {
@@ -67,6 +69,10 @@ TEST(RunnerOptions, RunSettings) {
     EXPECT_TRUE(Parse_options({"-h"}).Help);
     EXPECT_TRUE(Parse_options({"--version"}).Version);
     EXPECT_FALSE(Parse_options({"--help"}).Version);
+    EXPECT_TRUE(Parse_options({"--curve"}).Curve);
+    EXPECT_EQ(Parse_options({"--repeats", "7"}).Repeats, 7);
+    EXPECT_EQ(Parse_options({"--repeats=1000"}).Repeats, 1000);
+    EXPECT_EQ(Parse_options({"--repeats", "0012"}).Repeats, 12);
 }
 
 TEST(RunnerOptions, AlgorithmLists) {
@@ -89,6 +95,7 @@ TEST(RunnerOptions, AlgorithmLists) {
 
 TEST(RunnerOptions, RefusedCommandLinesSayWhy) {
     const std::string seed_rule = "--seed takes a whole number from 0 to 4294967295 in decimal digits, not '";
+    const std::string repeats_rule = "--repeats takes a whole number from 1 to 1000 in decimal digits, not '";
     const std::string list_rule =
         "--algorithms takes a comma-separated list of 3, 2 and 1, each at most once (for example 3,2), not '";
     struct Case {
@@ -120,6 +127,13 @@ TEST(RunnerOptions, RefusedCommandLinesSayWhy) {
         {{"--algorithms", "3,2,"}, list_rule + "3,2,'"},
         {{"--algorithms", "32"}, list_rule + "32'"},
         {{"--algorithms", ""}, list_rule + "'"},
+        {{"--repeats", "0"}, repeats_rule + "0'"},
+        {{"--repeats", "1001"}, repeats_rule + "1001'"},
+        {{"--repeats", "-2"}, repeats_rule + "-2'"},
+        {{"--repeats", "2.5"}, repeats_rule + "2.5'"},
+        {{"--repeats", "99999999999"}, repeats_rule + "99999999999'"},
+        {{"--repeats"}, "--repeats needs a value"},
+        {{"--curve=1"}, "--curve takes no value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -155,9 +169,12 @@ TEST(RunnerMain, HelpListsEveryOptionAndRunsNothing) {
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(out.str(), runner::Help_text());
     for (const char* option : {"--workdir DIR", "--P TEXT", "--epochs TEXT", "--r TEXT", "--A TEXT", "--B TEXT",
-                               "--tpattern NAME", "--seed N", "--no-pause", "--algorithms LIST", "--json", "--help",
-                               "--version"})
+                               "--tpattern NAME", "--seed N", "--no-pause", "--algorithms LIST", "--repeats N",
+                               "--curve", "--json", "--help", "--version"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option;
+    // It speaks of r, A, B, P, epochs and the T-pattern, not of the form's controls.
+    for (const Control_info& control : All_controls())
+        EXPECT_EQ(out.str().find(std::string(control.name)), std::string::npos) << control.name;
     // The defaults it names are the window's.
     for (const char* text : {"\"25\"", "\"20\"", "\"1,885\"", "\"0,3\"", "\"5,9\"", "\"T-pattern-3\""})
         EXPECT_NE(out.str().find(text), std::string::npos) << text;

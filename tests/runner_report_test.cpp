@@ -79,6 +79,17 @@ TEST(RunnerFingerprint, SmallStateInTheDefinedOrders) {
     EXPECT_NE(Hex_16(W1_fingerprint(s)), "cecd5c3516829bb2");
 }
 
+// Ten classes of 1000 test images: 975 right and 25 taken for the next digit,
+// except 9, with 978 right.
+Confusion_matrix Confusion_of_9753() {
+    Confusion_matrix c{};
+    for (int d = 0; d <= 9; ++d) {
+        c[d][d] = d == 9 ? 978 : 975;
+        c[d][(d + 1) % 10] = 1000 - c[d][d];
+    }
+    return c;
+}
+
 Run_result Finished_run() {
     Run_result r;
     r.Result = Outcome::Complete;
@@ -91,29 +102,64 @@ Run_result Finished_run() {
     r.r = 1.885;
     r.A = 0.1 + 0.2;  // 0.30000000000000004: needs 17 digits to read back
     r.B = 5.9;
-    r.Algorithms = {{"Algorithm-3", 9753, "97.53", 1234, "talg3[ms]=0.1234", "0.1234"},
-                    {"Algorithm-1", 9753, "97.53", 123456, "talg1[ms]=12.3456", "12.3456"}};
+    r.Repeats = 3;
+    Algorithm_result a3;
+    a3.Name = "Algorithm-3";
+    a3.Number = 3;
+    a3.Correct = 9753;
+    a3.Accuracy_text = "97.53";
+    a3.Total_text = "All_t[ms]=1235";
+    a3.Per_image_text = "talg3[ms]=0.1235";
+    a3.Timed_ms = {1234.5678, 1300.0, 1200.0};
+    a3.Outputs = {0xfedcba9876543210ull, 0xfedcba9876543210ull, 0xfedcba9876543210ull};
+    a3.Confusion = Confusion_of_9753();
+    Algorithm_result a1 = a3;
+    a1.Name = "Algorithm-1";
+    a1.Number = 1;
+    // 1 h 2 min 3.456 s: the window drops the hour, the JSON does not.
+    a1.Total_text = "All_t[ms]=123456";
+    a1.Per_image_text = "talg1[ms]=12.3456";
+    a1.Timed_ms = {3723456.0, 3723457.0, 3723458.0};
+    r.Algorithms = {a3, a1};
     r.Time_min_text = "Time[min]=62";
     r.Time_s_text = "Time[s]=3";
     r.Total_min = 62;
     r.Total_s = 3;
+    r.Total_ms = 3723456.5 + 1000;
+    r.Stages = {{Control::Label_Load_MNIST, 812.5}, {Control::Label_Epoch_training, 6000.25},
+                {Control::Label_Alg_3, 1235.0},     {Control::Label_Alg_1, 3723457.0},
+                {Control::Label_Alg_3, 1301.0},     {Control::Label_Alg_1, 3723458.0}};
+    r.Origin.Version = "v1-3-gabc";
+    r.Origin.Start_time = "2026-12-22T10:31:07+01:00";
+    r.Origin.Load_average = std::array<double, 3>{0.5, 1.25, 2};
+    r.Origin.Files = {{"Mnist/train-images.idx3-ubyte", std::string(64, 'a')}, {"VMproect/X.VM", std::nullopt}};
+    r.Origin.Command_line = {"quorbel-run", "--P", "25"};
     r.Prints = {0x1, 0x22, 0x333, 0x4444, 0xfedcba9876543210ull};
     return r;
 }
 
+std::vector<std::string> Keys(const nlohmann::ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    return keys;
+}
+
 TEST(RunnerReport, JsonHasExactlyTheKeysInOrderWithTheirTypes) {
     const nlohmann::ordered_json json = Json_report(Finished_run());
-    std::vector<std::string> keys;
-    for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"network", "P", "epochs_run", "seed", "r", "A", "B", "tpattern",
-                                              "algorithms", "total", "fingerprints"}));
+    EXPECT_EQ(Keys(json), (std::vector<std::string>{"schema_version", "network", "P", "p_replaced", "epochs_run",
+                                                    "seed", "seed_from_clock", "r", "A", "B", "tpattern", "repeats",
+                                                    "algorithms", "outputs_agree", "total", "stage_ms", "curve",
+                                                    "labels", "provenance", "fingerprints"}));
+    EXPECT_EQ(json["schema_version"], Schema_version);
     EXPECT_EQ(json["network"], "Quorbel-784:25:10");
     EXPECT_TRUE(json["P"].is_number_integer());
     EXPECT_EQ(json["P"], 25);
+    EXPECT_EQ(json["p_replaced"], false);
     EXPECT_EQ(json["epochs_run"], 20);
     EXPECT_TRUE(json["seed"].is_number_unsigned());
     EXPECT_EQ(json["seed"], 4294967295u);
     EXPECT_EQ(json["tpattern"], "T-pattern-3");
+    EXPECT_EQ(json["repeats"], 3);
 
     // The doubles print so that they read back to the same bits.
     const nlohmann::json reread = nlohmann::json::parse(json.dump());
@@ -125,18 +171,72 @@ TEST(RunnerReport, JsonHasExactlyTheKeysInOrderWithTheirTypes) {
     ASSERT_TRUE(json["algorithms"].is_array());
     ASSERT_EQ(json["algorithms"].size(), 2u);
     const auto& first = json["algorithms"][0];
-    keys.clear();
-    for (const auto& item : first.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"name", "correct", "accuracy", "all_t_ms", "t_per_image_ms"}));
+    EXPECT_EQ(Keys(first), (std::vector<std::string>{"name", "correct", "accuracy", "all_t_ms", "t_per_image_ms",
+                                                     "t_per_image_us", "timed_ms", "memory_bytes", "work_per_image",
+                                                     "class_accuracy", "confusion", "repeats_agree", "outputs"}));
     EXPECT_EQ(first["name"], "Algorithm-3");
     EXPECT_EQ(first["correct"], 9753);
-    EXPECT_EQ(first["accuracy"], "97.53");
-    EXPECT_TRUE(first["all_t_ms"].is_number());
-    EXPECT_EQ(first["all_t_ms"], 1234);
-    EXPECT_EQ(first["t_per_image_ms"], "0.1234");
-    EXPECT_EQ(json["algorithms"][1]["name"], "Algorithm-1");
+    // Every figure a number: accuracy in %, times of the window's run in ms.
+    EXPECT_EQ(first["accuracy"].get<double>(), 97.53);
+    EXPECT_EQ(first["all_t_ms"].get<double>(), 1234.5678);
+    EXPECT_DOUBLE_EQ(first["t_per_image_ms"].get<double>(), 0.12345678);
+    // Over the repeats, in microseconds per image.
+    EXPECT_DOUBLE_EQ(first["t_per_image_us"]["min"].get<double>(), 120.0);
+    EXPECT_DOUBLE_EQ(first["t_per_image_us"]["median"].get<double>(), 123.45678);
+    EXPECT_DOUBLE_EQ(first["t_per_image_us"]["max"].get<double>(), 130.0);
+    EXPECT_EQ(first["timed_ms"], (nlohmann::ordered_json{1234.5678, 1300.0, 1200.0}));
+    EXPECT_EQ(first["memory_bytes"], (nlohmann::ordered_json{{"w1", 785 * 25 * 8},
+                                                             {"w1_tiles", 0},
+                                                             {"w2", 26 * 10 * 8},
+                                                             {"fh", 3 * 25 * 8},
+                                                             {"tpattern", 784 * 8},
+                                                             {"input", 785 * 8},
+                                                             {"image", 785},
+                                                             {"other", 2080 + 600 + 6272 + 6280 + 785}}));
+    EXPECT_EQ(first["work_per_image"], (nlohmann::ordered_json{{"sines", 0},
+                                                               {"logistic_steps", 0},
+                                                               {"multiply_adds", 785 * 25 + 10 * 26},
+                                                               {"exponentials", 10}}));
+    ASSERT_EQ(first["class_accuracy"].size(), 10u);
+    EXPECT_EQ(first["class_accuracy"][0].get<double>(), 97.5);
+    EXPECT_EQ(first["class_accuracy"][9].get<double>(), 97.8);
+    ASSERT_EQ(first["confusion"].size(), 10u);
+    EXPECT_EQ(first["confusion"][9], (nlohmann::ordered_json{22, 0, 0, 0, 0, 0, 0, 0, 0, 978}));
+    EXPECT_EQ(first["repeats_agree"], true);
+    EXPECT_EQ(first["outputs"], "fedcba9876543210");
 
-    EXPECT_EQ(json["total"], (nlohmann::ordered_json{{"min", 62}, {"s", 3}}));
+    const auto& last = json["algorithms"][1];
+    EXPECT_EQ(last["name"], "Algorithm-1");
+    EXPECT_EQ(last["all_t_ms"].get<double>(), 3723456.0);  // no hour dropped
+    EXPECT_EQ(last["memory_bytes"]["w1"], 8);
+    EXPECT_EQ(last["work_per_image"]["sines"], 785 * 25);
+    EXPECT_EQ(last["work_per_image"]["logistic_steps"], 785 * 25 * 24 / 2);
+    EXPECT_EQ(json["outputs_agree"], true);
+
+    EXPECT_EQ(json["total"], (nlohmann::ordered_json{{"min", 62}, {"s", 3}, {"ms", 3724456.5}}));
+    // The window's run of each stage; the repeats are in timed_ms.
+    EXPECT_EQ(json["stage_ms"], (nlohmann::ordered_json{{"load_mnist", 812.5},
+                                                        {"training", 6000.25},
+                                                        {"algorithm_3", 1235.0},
+                                                        {"algorithm_1", 3723457.0}}));
+    EXPECT_TRUE(json["curve"].is_null());
+    EXPECT_EQ(json["labels"]["Algorithm-1"], (nlohmann::ordered_json{{"accuracy", "97.53"},
+                                                                     {"all_t", "All_t[ms]=123456"},
+                                                                     {"per_image", "talg1[ms]=12.3456"}}));
+    EXPECT_EQ(json["labels"]["time_min"], "Time[min]=62");
+    EXPECT_EQ(json["labels"]["network"], "Quorbel-784:25:10");
+
+    const auto& origin = json["provenance"];
+    EXPECT_EQ(Keys(origin), (std::vector<std::string>{"version", "compiler", "build_type", "flags", "cpu_model",
+                                                      "cpu_mhz", "host", "start_time", "load_average", "sha256",
+                                                      "command_line"}));
+    EXPECT_EQ(origin["version"], "v1-3-gabc");
+    EXPECT_TRUE(origin["cpu_mhz"].is_null());
+    EXPECT_EQ(origin["load_average"], (nlohmann::ordered_json{0.5, 1.25, 2.0}));
+    EXPECT_EQ(origin["sha256"]["Mnist/train-images.idx3-ubyte"], std::string(64, 'a'));
+    EXPECT_TRUE(origin["sha256"]["VMproect/X.VM"].is_null());
+    EXPECT_EQ(origin["command_line"], (nlohmann::ordered_json{"quorbel-run", "--P", "25"}));
+
     EXPECT_EQ(json["fingerprints"], (nlohmann::ordered_json{{"w1", "0000000000000001"},
                                                             {"fh", "0000000000000022"},
                                                             {"w2_start", "0000000000000333"},
@@ -144,17 +244,76 @@ TEST(RunnerReport, JsonHasExactlyTheKeysInOrderWithTheirTypes) {
                                                             {"outputs", "fedcba9876543210"}}));
 }
 
-TEST(RunnerReport, TextShowsWhatTheWindowShowsAtTheEnd) {
+TEST(RunnerReport, OutputsThatDifferAreSaid) {
+    // A repeat that differs fails the run; tests that differ from each other are
+    // reported, each with its own confusion matrix.
+    Run_result r = Finished_run();
+    EXPECT_EQ(Exit_status(r), Exit_complete);
+    r.Algorithms[1].Outputs[2] = 0x5;
+    EXPECT_EQ(Exit_status(r), Exit_incomplete);
+    r.Result = Outcome::Corrected;
+    EXPECT_EQ(Exit_status(r), Exit_incomplete);
+    nlohmann::ordered_json json = Json_report(r);
+    EXPECT_EQ(json["algorithms"][0]["repeats_agree"], true);
+    EXPECT_EQ(json["algorithms"][1]["repeats_agree"], false);
+    EXPECT_EQ(json["outputs_agree"], false);
+    EXPECT_NE(Text_report(r).find("OUTPUTS DIFFER BETWEEN REPEATS"), std::string::npos);
+
+    r = Finished_run();
+    r.Algorithms[1].Outputs = {0x5, 0x5, 0x5};
+    r.Algorithms[1].Confusion[0][0] -= 1;
+    r.Algorithms[1].Confusion[0][3] += 1;
+    EXPECT_EQ(Exit_status(r), Exit_complete);
+    json = Json_report(r);
+    EXPECT_EQ(json["outputs_agree"], false);
+    EXPECT_EQ(json["algorithms"][1]["class_accuracy"][0].get<double>(), 97.4);
+    const std::string text = Text_report(r);
+    EXPECT_NE(text.find("The tests gave different outputs; the confusion matrix of each:\nAlgorithm-3:\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\nAlgorithm-1:\n"), std::string::npos);
+}
+
+TEST(RunnerReport, SpreadOfTheRepeats) {
+    struct Case {
+        std::vector<double> values;
+        double min, median, max;
+    };
+    const Case cases[] = {
+        {{}, 0, 0, 0}, {{5}, 5, 5, 5}, {{3, 1, 2}, 1, 2, 3}, {{4, 1, 3, 2}, 1, 2.5, 4}, {{2, 2, 9, 2}, 2, 2, 9},
+    };
+    for (const Case& c : cases) {
+        const Spread s = Spread_of(c.values);
+        EXPECT_EQ(s.Min, c.min);
+        EXPECT_EQ(s.Median, c.median);
+        EXPECT_EQ(s.Max, c.max);
+    }
+}
+
+TEST(RunnerReport, TextShowsWhatTheWindowShowsAtTheEndThenTheCosts) {
     Run_result r = Finished_run();
     r.Seed = 7;
     r.Seed_from_clock = true;
-    EXPECT_EQ(Text_report(r),
+    r.Curve = std::vector<Curve_point>{{1, 0.0850125, 6133}, {2, 0.07, 7010}};
+    const std::string text = Text_report(r);
+    EXPECT_EQ(text.substr(0, text.find("\n\n") + 1),
               "Quorbel-784:25:10\n"
               "N_test=10000   N_train=60000   Y_max=784   P_max=25   N_max=9\n"
               "seed=7 (from the clock)\n"
-              "Algorithm-3   Accuracy=97.53   All_t[ms]=1234   talg3[ms]=0.1234\n"
+              "Algorithm-3   Accuracy=97.53   All_t[ms]=1235   talg3[ms]=0.1235\n"
               "Algorithm-1   Accuracy=97.53   All_t[ms]=123456   talg1[ms]=12.3456\n"
               "Time[min]=62   Time[s]=3\n");
+    for (const char* line : {
+             "Algorithm-3             157000         16017         0               0          19885   10   "
+             "120.000 / 123.457 / 130.000\n",
+             "Algorithm-1                  8         16017     19625          235500          19885   10   "
+             "372345.600 / 372345.700 / 372345.800\n",
+             "Stages [ms]:  load_mnist 812.5  training 6000.2  algorithm_3 1235.0  algorithm_1 3723457.0\n",
+             "Confusion matrix, the same for every test (rows: the true digit):\n",
+             "             9    22     0     0     0     0     0     0     0     0   978        97.80\n",
+             "     1     0.085013                    61.33\n",
+             "     2     0.070000                    70.10\n",
+         })
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
 }
 
 // A stage as the runner sees it: the label turns aqua, counts arrive, a message

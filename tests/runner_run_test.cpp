@@ -8,12 +8,15 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "frame/handlers.h"
 #include <nlohmann/json.hpp>
 
+#include "app/build_info.h"
 #include "app/fingerprint.h"
+#include "app/runner/provenance.h"
 #include "app/runner/interrupt.h"
 #include "app/runner/runner_main.h"
 #include "frame/text_number.h"
@@ -195,6 +198,7 @@ TEST(RunnerRun, APThatIsNotANumberGivesTheWindowsMessageAndStatusThree) {
     EXPECT_TRUE(ran.Err_has_line("'abc' is not a valid integer value")) << ran.err;  // a message box: no "."
     const json report = json::parse(ran.out);
     EXPECT_EQ(report["P"], 25);
+    EXPECT_EQ(report["p_replaced"], true);
     EXPECT_EQ(report["network"], "Quorbel-784:25:10");
 }
 
@@ -236,9 +240,14 @@ TEST(RunnerRun, ACompleteRunIsReproducibleAndIsTheWindowsRun) {
     EXPECT_EQ(a["algorithms"][1]["name"], "Algorithm-2");
     for (const json& algorithm : a["algorithms"]) {
         EXPECT_TRUE(algorithm["correct"].is_number_integer());
-        EXPECT_TRUE(algorithm["all_t_ms"].is_number_integer());
-        EXPECT_TRUE(algorithm["accuracy"].is_string());
-        EXPECT_TRUE(algorithm["t_per_image_ms"].is_string());
+        EXPECT_TRUE(algorithm["all_t_ms"].is_number());
+        EXPECT_EQ(algorithm["accuracy"].get<double>(), algorithm["correct"].get<int>() / 100.0);
+        EXPECT_DOUBLE_EQ(algorithm["t_per_image_ms"].get<double>(), algorithm["all_t_ms"].get<double>() / 10000);
+        // The true length, against the window's whole milliseconds.
+        const std::string& name = algorithm["name"].get<std::string>();
+        const std::string window_ms = a["labels"][name]["all_t"].get<std::string>().substr(10);
+        EXPECT_NEAR(algorithm["all_t_ms"].get<double>(), std::stod(window_ms), 1.5) << window_ms;
+        EXPECT_EQ(algorithm["timed_ms"].size(), 1u);
     }
     EXPECT_EQ(a["algorithms"][0]["correct"], a["algorithms"][1]["correct"]);
     EXPECT_EQ(a["algorithms"][0]["accuracy"], a["algorithms"][1]["accuracy"]);
@@ -276,8 +285,10 @@ TEST(RunnerRun, ACompleteRunIsReproducibleAndIsTheWindowsRun) {
     }
     const Network_state& s = *state;
     EXPECT_TRUE(window.Messages().empty());
-    EXPECT_EQ(a["algorithms"][0]["accuracy"], window.Text(Control::Label7));
-    EXPECT_EQ(a["algorithms"][1]["accuracy"], window.Text(Control::Label13));
+    EXPECT_EQ(a["labels"]["Algorithm-3"]["accuracy"], window.Text(Control::Label7));
+    EXPECT_EQ(a["labels"]["Algorithm-2"]["accuracy"], window.Text(Control::Label13));
+    EXPECT_EQ(a["labels"]["Algorithm-2"]["all_t"].get<std::string>().substr(0, 10), "All_t[ms]=");
+    EXPECT_EQ(a["labels"]["Algorithm-2"]["per_image"].get<std::string>().substr(0, 10), "talg2[ms]=");
     EXPECT_EQ(a["algorithms"][1]["correct"], s.Correct_count);
     EXPECT_EQ(a["network"], window.Text(Control::Label_name));
     EXPECT_EQ(a["r"].get<double>(), s.r);
@@ -286,6 +297,101 @@ TEST(RunnerRun, ACompleteRunIsReproducibleAndIsTheWindowsRun) {
     EXPECT_EQ(a["fingerprints"]["w1"], Hex_16(W1_fingerprint(s)));
     EXPECT_EQ(a["fingerprints"]["fh"], Hex_16(Fh_fingerprint(s)));
     EXPECT_EQ(a["fingerprints"]["w2"], Hex_16(W2_fingerprint(s)));
+}
+
+// Repeats and the learning curve add to a run and change none of its results:
+// the same network, the same outputs every time.
+TEST(RunnerRun, RepeatsAndTheCurveChangeNoResult) {
+    const std::string folder = test_support::Real_mnist_folder();
+    const Args plain_args{"--workdir", folder, "--seed", "1", "--epochs", "2", "--no-pause", "--P", "5",
+                          "--algorithms", "3", "--json"};
+    const Ran plain = Run_runner(plain_args);
+    const Ran more = Run_runner(Concat(plain_args, {"--repeats", "3", "--curve"}));
+    ASSERT_EQ(plain.status, runner::Exit_complete) << plain.err;
+    ASSERT_EQ(more.status, runner::Exit_complete) << more.err;
+    const json a = json::parse(plain.out);
+    const json b = json::parse(more.out);
+    EXPECT_EQ(a["fingerprints"], b["fingerprints"]);
+    EXPECT_EQ(a["algorithms"][0]["correct"], b["algorithms"][0]["correct"]);
+    EXPECT_TRUE(a["curve"].is_null());
+    EXPECT_EQ(a["repeats"], 1);
+
+    const json& test = b["algorithms"][0];
+    EXPECT_EQ(b["repeats"], 3);
+    ASSERT_EQ(test["timed_ms"].size(), 3u);
+    EXPECT_EQ(test["repeats_agree"], true);
+    EXPECT_EQ(b["outputs_agree"], true);
+    const double least = std::min({test["timed_ms"][0].get<double>(), test["timed_ms"][1].get<double>(),
+                                   test["timed_ms"][2].get<double>()});
+    EXPECT_DOUBLE_EQ(test["t_per_image_us"]["min"].get<double>(), least * 1000 / 10000);
+    EXPECT_LE(test["t_per_image_us"]["min"].get<double>(), test["t_per_image_us"]["median"].get<double>());
+    EXPECT_LE(test["t_per_image_us"]["median"].get<double>(), test["t_per_image_us"]["max"].get<double>());
+
+    // One point per epoch; after the last, Algorithm-3 finds what the test finds.
+    const json& curve = b["curve"];
+    ASSERT_EQ(curve.size(), 2u);
+    EXPECT_EQ(curve[0]["epoch"], 1);
+    EXPECT_EQ(curve[1]["epoch"], 2);
+    EXPECT_EQ(curve[1]["test_correct"], test["correct"]);
+    EXPECT_GT(curve[0]["training_mse"].get<double>(), 0.0);
+    EXPECT_LT(curve[0]["training_mse"].get<double>(), 1.0);
+    EXPECT_LT(curve[1]["training_mse"].get<double>(), curve[0]["training_mse"].get<double>());
+    EXPECT_TRUE(b["stage_ms"].contains("training"));
+}
+
+TEST(RunnerRun, TheProvenanceNamesTheBuildTheDataAndTheCommand) {
+    const std::string folder = test_support::Real_mnist_folder();
+    const Args args{"--workdir", folder, "--seed", "1", "--epochs", "1", "--no-pause", "--P", "1",
+                    "--algorithms", "3", "--json"};
+    const Ran ran = Run_runner(args);
+    ASSERT_EQ(ran.status, runner::Exit_complete) << ran.err;
+    const json origin = json::parse(ran.out)["provenance"];
+    EXPECT_EQ(origin["version"], Build_info().Version);
+    EXPECT_EQ(origin["compiler"], Build_info().Compiler);
+    EXPECT_FALSE(origin["host"].get<std::string>().empty());
+    EXPECT_FALSE(origin["cpu_model"].get<std::string>().empty());
+    EXPECT_GT(origin["cpu_mhz"].get<double>(), 0.0);
+    ASSERT_EQ(origin["load_average"].size(), 3u);
+    EXPECT_TRUE(std::regex_match(origin["start_time"].get<std::string>(),
+                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
+        << origin["start_time"];
+    EXPECT_EQ(origin["command_line"], Concat({"quorbel-run"}, args));
+
+    // The MNIST files' hashes are those published with the data set (its
+    // SHA256SUMS, of the decompressed files).
+    const std::pair<const char*, const char*> files[] = {
+        {"Mnist/train-images.idx3-ubyte", "ba891046e6505d7aadcbbe25680a0738ad16aec93bde7f9b65e87a2fc25776db"},
+        {"Mnist/train-labels.idx1-ubyte", "65a50cbbf4e906d70832878ad85ccda5333a97f0f4c3dd2ef09a8a9eef7101c5"},
+        {"Mnist/t10k-images.idx3-ubyte", "0fa7898d509279e482958e8ce81c8e77db3f2f8254e26661ceb7762c4d494ce7"},
+        {"Mnist/t10k-labels.idx1-ubyte", "ff7bcfd416de33731a308c3f266cc351222c34898ecbeaf847f06e48f7ec33f2"},
+    };
+    for (const auto& [path, hash] : files) EXPECT_EQ(origin["sha256"][path], hash) << path;
+    EXPECT_EQ(origin["sha256"]["VMproect/T-pattern-3.VM"].get<std::string>().size(), 64u);
+}
+
+TEST(RunnerProvenance, AnUnreadableFileHasNoHashAndTheTimeHasItsZone) {
+    const test_support::Temp_dir dir;
+    EXPECT_FALSE(runner::Sha256_of_file((dir.Path() / "absent").string()));
+    EXPECT_FALSE(runner::Sha256_of_file(dir.Path().string()));  // a folder
+
+    const char* before = std::getenv("TZ");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    struct Case {
+        const char* zone;
+        std::string time;
+    };
+    // POSIX zones count west of Greenwich as positive.
+    const Case cases[] = {{"UTC0", "1970-01-02T00:00:00+00:00"},
+                          {"IST-05:30", "1970-01-02T05:30:00+05:30"},
+                          {"BRT+03", "1970-01-01T21:00:00-03:00"}};
+    for (const Case& c : cases) {
+        ::setenv("TZ", c.zone, 1);
+        ::tzset();
+        EXPECT_EQ(runner::Iso_8601_local(86400), c.time) << c.zone;
+    }
+    if (saved) ::setenv("TZ", saved->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
 }
 
 // The built program: its exit status, its stdout and its stderr.

@@ -104,20 +104,39 @@ void Fill_hidden_cache(Program& p) {
     }
 }
 
-void Run_epoch(Program& p) {
+namespace {
+
+template <bool Measure_error>
+void Epoch_over_cache(Program& p) {
     Network_state& s = p.s;
     Pump_by_time pump(p, s.Mark_time);
+    long double squared_error = 0;
     Clear_float_status();
     for (int n = 1; n <= N_train; ++n) {
         pump.Before_item();
         s.Current_sample = n;
         const double* hidden = p.cache.Row_of(n, s.P);
         Output_layer(s, hidden);
+        if constexpr (Measure_error) {
+            for (int k = 0; k <= N_max; ++k) {
+                const long double d = static_cast<long double>(s.Train_targets[n][k]) - s.Output[k];
+                squared_error += d * d;
+            }
+        }
         Update_W2(s, n, hidden);
         Check_float_status();
     }
+    if constexpr (Measure_error)
+        p.Epoch_mean_squared_error = static_cast<double>(squared_error / (static_cast<long double>(N_train) * (N_max + 1)));
     // Leave the layer as the last step leaves it.
     std::copy(p.cache.Row_of(N_train, s.P), p.cache.Row_of(N_train, s.P) + s.P + 1, s.Hidden.data());
+}
+
+}  // namespace
+
+void Run_epoch(Program& p) {
+    if (p.options.Measure_epoch_error) Epoch_over_cache<true>(p);
+    else Epoch_over_cache<false>(p);
 }
 
 void EpochTrainingClick(Program& p) {

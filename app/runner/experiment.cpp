@@ -2,6 +2,7 @@
 #include "app/runner/interrupt.h"
 #include "frame/error_text.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -9,6 +10,8 @@
 #include "frame/quorbel_error.h"
 #include "app/fingerprint.h"
 #include "app/runner/progress.h"
+#include "app/runner/provenance.h"
+#include "app/runner/result_gatherer.h"
 #include "app/runner/watched_window.h"
 #include "frame/text_number.h"
 
@@ -17,18 +20,6 @@ namespace runner {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The labels a finished test writes.
-struct Test_labels {
-    Control status;
-    const char* name;
-    Control accuracy, total, per_image;
-};
-constexpr Test_labels Tests[] = {
-    {Control::Label_Alg_3, "Algorithm-3", Control::Label7, Control::Label43, Control::Label44},
-    {Control::Label_Alg_2, "Algorithm-2", Control::Label13, Control::Label9, Control::Label1},
-    {Control::Label_Alg_1, "Algorithm-1", Control::Label15, Control::Label11, Control::Label10},
-};
 
 // The text after the first "=", as in "Time[s]=12".
 std::string After_equals(const std::string& text) {
@@ -57,42 +48,32 @@ private:
 };
 
 // Watches the window and the run: progress to the printer, the message boxes,
-// the results of each test as it ends, and the fingerprints taken during the run.
-class Run_watcher : public Window_watcher, public Run_observer {
+// and the stages and pauses to the gatherer of the results.
+class Run_watcher : public Window_watcher, public Result_gatherer {
 public:
-    Run_watcher(Progress_printer& printer, const Network_state& s, const Headless_window& window, Run_result& result)
-        : printer_(printer), s_(s), window_(window), result_(result) {}
+    Run_watcher(Progress_printer& printer, Run_result& result, bool curve, bool seed_from_clock)
+        : Result_gatherer(result, curve), printer_(printer), result_(result), from_clock_(seed_from_clock) {}
 
-    bool P_replaced = false;
     std::string P_typed;  // the text of P_number when Start was pressed
-    Fnv1a_64 Outputs;
 
     std::function<void()> On_epoch_ended;
 
     void Stage_began(Control label) override {
         if (label == Control::Label_Epoch_training) Set_stop_effect(Stop_effect::Training);
+        Result_gatherer::Stage_began(label);
         printer_.Stage_began(label);
     }
     void Stage_ended(Control label) override {
         if (label == Control::Label_Epoch_training) Set_stop_effect(Stop_effect::After_training);
-        for (const Test_labels& test : Tests)
-            if (test.status == label) {
-                Algorithm_result r;
-                r.Name = test.name;
-                r.Correct = s_.Correct_count;
-                r.Accuracy = window_.Text(test.accuracy);
-                r.All_t_ms = s_.Elapsed_ms;
-                r.Per_image_text = window_.Text(test.per_image);
-                r.Per_image_ms = After_equals(r.Per_image_text);
-                result_.Algorithms.push_back(r);
-            }
+        Result_gatherer::Stage_ended(label);
         printer_.Stage_ended(label);
     }
+    void Paused(double ms) override { Result_gatherer::Paused(ms); }
     void Progress(Control label, const std::string& text) override { printer_.Progress(label, text); }
     void Text_set(Control c, const std::string& text) override {
         if (c != Control::P_number) return;
         // Start writes P_number only to replace a P it does not take.
-        P_replaced = true;
+        result_.P_replaced = true;
         printer_.Note("quorbel-run: P_number '" + P_typed + "' is not a whole number from 1 to 200; the run uses P = " +
                       text + " as the window does");
     }
@@ -102,37 +83,42 @@ public:
     }
 
     void W2_seeded() override {
-        result_.Prints.W2_start = W2_fingerprint(s_);
+        Result_gatherer::W2_seeded();
         printer_.Note("seed " + std::to_string(program_->Seed_used) + (from_clock_ ? " (from the clock)" : ""));
     }
     void Epoch_ended() override {
+        Result_gatherer::Epoch_ended();
         if (On_epoch_ended) On_epoch_ended();
     }
-    void Test_image_done(Control stage_label, int /*image*/) override {
-        if (!first_test_) first_test_ = stage_label;
-        if (*first_test_ == stage_label) Add_outputs(Outputs, s_);
-    }
-
-    // The program whose seed is reported, and whether the clock gives it.
-    void Watch(const Program& program, bool seed_from_clock) {
+    void Watch(Program& program) {
+        Result_gatherer::Watch(program);
         program_ = &program;
-        from_clock_ = seed_from_clock;
     }
 
 private:
     Progress_printer& printer_;
-    const Network_state& s_;
-    const Headless_window& window_;
     Run_result& result_;
-    std::optional<Control> first_test_;
     const Program* program_ = nullptr;
-    bool from_clock_ = false;
+    bool from_clock_;
 };
+
+// The selected tests again, in the window's order, as often as asked; the
+// window's own run was the first.
+void Repeat_tests(Program& program, int repeats) {
+    for (int repeat = 2; repeat <= repeats; ++repeat) {
+        if (program.options.Run_algorithm_3) Algorithm_3Click(program);
+        if (program.options.Run_algorithm_2) Algorithm_2Click(program);
+        if (program.options.Run_algorithm_1) Algorithm_1Click(program);
+    }
+}
 
 }  // namespace
 
-Run_result Run_experiment(const Options& options, const Run_environment& environment) {
+Run_result Run_experiment(const Options& options, const Run_environment& environment,
+                          const std::vector<std::string>& command_line) {
     Run_result result;
+    result.Origin = Provenance_at_start(command_line);
+    result.Repeats = options.Repeats;
     Headless_window window;
     window.Record_calls = false;  // a run makes millions of calls; nothing here reads them
     if (environment.Prepare_window) environment.Prepare_window(window);
@@ -165,7 +151,7 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     }
     Network_state& s = *state;
 
-    Run_watcher watcher(printer, s, window, result);
+    Run_watcher watcher(printer, result, options.Curve, !options.Seed);
     Watched_window ui(window, watcher);
     Program program(s, ui, *cache);
     program.Decimal_separator = environment.Decimal_separator.value_or(Locale_decimal_separator());
@@ -174,8 +160,9 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     program.options.Run_algorithm_3 = options.Algorithm_3;
     program.options.Run_algorithm_2 = options.Algorithm_2;
     program.options.Run_algorithm_1 = options.Algorithm_1;
+    program.options.Measure_epoch_error = options.Curve;
     program.observer = &watcher;
-    watcher.Watch(program, !options.Seed);
+    watcher.Watch(program);
     // Events run at every epoch's start and every two seconds: there a signal
     // presses Stop, as a user would in the window; so does the end of each epoch,
     // so that a short epoch is the last. A signal that comes before training
@@ -204,7 +191,10 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
         // Typed into the edits once the window shows, as a user would.
         for (const Edit_text& edit : options.Edits) window.Set_text(edit.edit, edit.text);
         watcher.P_typed = window.Text(Control::P_number);
+        const auto start = std::chrono::steady_clock::now();
         Start_buttonClick(program);
+        result.Total_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (s.Files_ok) Repeat_tests(program, options.Repeats);
     } catch (const Quorbel_error& error) {
         fail(Outcome::Failed, Error_box_text(error.what()));
         if (!error.Detail().empty()) printer.Note("quorbel-run: " + error.Detail());
@@ -218,32 +208,33 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
         return result;
     }
 
-    result.Result = watcher.P_replaced ? Outcome::Corrected : Outcome::Complete;
+    result.Result = result.P_replaced ? Outcome::Corrected : Outcome::Complete;
     result.Network = window.Text(Control::Label_name);
     result.Parameter_line = window.Text(Control::Label8);
     result.T_pattern = window.Text(Control::Edit3);
-    result.P = s.P;
-    result.Epochs_run = s.Epoch;
-    result.Seed = program.Seed_used;
     result.Seed_from_clock = !options.Seed;
-    result.r = s.r;
-    result.A = s.A;
-    result.B = s.B;
     result.Time_min_text = window.Text(Control::Label47);
     result.Time_s_text = window.Text(Control::Label48);
     result.Total_min = std::stoll(After_equals(result.Time_min_text));
     result.Total_s = std::stoll(After_equals(result.Time_s_text));
-    result.Prints.W1 = W1_fingerprint(s);
-    result.Prints.Fh = Fh_fingerprint(s);
-    result.Prints.W2 = W2_fingerprint(s);
-    result.Prints.Outputs = watcher.Outputs.Value();
+    watcher.Finish();
+    // Read after the run, so that the hashing lengthens no stage.
+    result.Origin.Files = Data_file_hashes(result.T_pattern);
+    for (const Algorithm_result& a : result.Algorithms)
+        if (!Repeats_agree(a))
+            printer.Note("quorbel-run: the " + std::to_string(a.Outputs.size()) + " runs of " + a.Name +
+                         " gave different outputs");
+    if (!Algorithms_agree(result)) printer.Note("quorbel-run: the tests gave different outputs");
     return result;
 }
 
 int Exit_status(const Run_result& result) {
     switch (result.Result) {
-        case Outcome::Complete: return Exit_complete;
-        case Outcome::Corrected: return Exit_corrected;
+        case Outcome::Complete:
+        case Outcome::Corrected:
+            for (const Algorithm_result& a : result.Algorithms)
+                if (!Repeats_agree(a)) return Exit_incomplete;
+            return result.Result == Outcome::Complete ? Exit_complete : Exit_corrected;
         default: return Exit_incomplete;
     }
 }

@@ -14,12 +14,12 @@ struct Edit_option {
 };
 
 constexpr std::array<Edit_option, 6> Edit_options{{
-    {"--P", Control::P_number, "number of hidden neurons, 1 to 200"},
-    {"--epochs", Control::Epoch_number, "number of training epochs"},
-    {"--r", Control::Edit26, "r of the W1 recurrence"},
-    {"--A", Control::Edit5, "A, amplitude of the W1 seed column"},
-    {"--B", Control::Edit28, "B, divisor of the seed column's angle"},
-    {"--tpattern", Control::Edit3, "T-pattern name: reads VMproect/NAME.VM"},
+    {"--P", Control::P_number, "P, the number of hidden neurons, 1 to 200"},
+    {"--epochs", Control::Epoch_number, "the number of training epochs"},
+    {"--r", Control::Edit26, "r, the parameter of the logistic recurrence of W1"},
+    {"--A", Control::Edit5, "A, the amplitude of W1's sine seed column"},
+    {"--B", Control::Edit28, "B, the divisor of the seed column's angle"},
+    {"--tpattern", Control::Edit3, "the T-pattern's name: the table is VMproect/NAME.VM"},
 }};
 
 bool All_digits(const std::string& text) {
@@ -40,6 +40,14 @@ std::uint32_t Parse_seed(const std::string& text) {
         if (value > 0xFFFFFFFFull) throw Usage_error(why);
     }
     return static_cast<std::uint32_t>(value);
+}
+
+int Parse_repeats(const std::string& text) {
+    const std::string why = "--repeats takes a whole number from 1 to 1000 in decimal digits, not '" + text + "'";
+    if (!All_digits(text) || text.size() > 4) throw Usage_error(why);
+    const int value = std::stoi(text);
+    if (value < 1 || value > 1000) throw Usage_error(why);
+    return value;
 }
 
 void Parse_algorithms(const std::string& text, Options& options) {
@@ -96,6 +104,11 @@ Options Parse_options(const std::vector<std::string>& args) {
         } else if (name == "--json") {
             flag();
             options.Json = true;
+        } else if (name == "--curve") {
+            flag();
+            options.Curve = true;
+        } else if (name == "--repeats") {
+            options.Repeats = Parse_repeats(value());
         } else if (name == "--workdir") {
             options.Workdir = value();
         } else if (name == "--seed") {
@@ -124,19 +137,21 @@ std::string Help_text() {
         "Usage: quorbel-run [OPTION]...\n"
         "Runs one Quorbel experiment as the window's Start button runs it - loading MNIST,\n"
         "the T-pattern, W1 and W2, the fh parameters, training, and the tests - and prints\n"
-        "what the window shows at the end. Progress and the window's messages go to stderr.\n"
+        "the results: what the window shows at the end, the memory and the work of each\n"
+        "test per image, the confusion matrix, the time of every stage and where the run\n"
+        "comes from. Progress and the window's messages go to stderr.\n"
         "\n"
         "The data folder holds Mnist/ (the four MNIST files) and VMproect/ (the T-pattern\n"
         "tables); by default it is the working directory.\n"
         "  --workdir DIR      change into DIR first\n"
         "\n"
-        "The window's edits, each taken as the text typed into it and read, with the\n"
-        "window's rules and messages, when its stage begins (default: the window's text):\n";
+        "The experiment's parameters, each taken as the text typed into the window's field\n"
+        "and read by the window's rules, with its messages, when its stage begins. r, A\n"
+        "and B take \".\" or \",\" as the decimal separator.\n";
     for (const Edit_option& edit : Edit_options) {
         std::string line = "  " + std::string(edit.name) + (edit.edit == Control::Edit3 ? " NAME" : " TEXT");
         line.resize(21, ' ');
-        text += line + std::string(edit.meaning) + " (" + std::string(Info(edit.edit).name) + ", default \"" +
-                std::string(Info(edit.edit).caption) + "\")\n";
+        text += line + std::string(edit.meaning) + " (default \"" + std::string(Info(edit.edit).caption) + "\")\n";
     }
     text +=
         "\n"
@@ -147,6 +162,10 @@ std::string Help_text() {
         "                     (default: keep it, so that the total time is the window's)\n"
         "  --algorithms LIST  the tests to run, for example 3,2 (default 3,2,1); they run in\n"
         "                     the window's order 3, 2, 1 whatever the order of the list\n"
+        "  --repeats N        run each test N times, 1 to 1000 (default 1), for the spread of\n"
+        "                     its time per image; every run must give the same outputs\n"
+        "  --curve            after every epoch, record the training error and the test\n"
+        "                     accuracy by Algorithm-3 (slower: one test pass per epoch)\n"
         "  --json             print one JSON object on stdout instead of the text report\n"
         "  --help             print this help and exit\n"
         "  --version          print the version, the compiler and its flags, and exit\n"
@@ -157,10 +176,11 @@ std::string Help_text() {
         "stderr with what it will do (after training: nothing, the tests run to the end).\n"
         "\n"
         "Exit status: 0 the run completed; 1 it did not (a missing MNIST file, \"No File\",\n"
-        "an unusable T-pattern, a conversion or floating-point error); 2 the command line\n"
-        "was not accepted; 3 the run completed with P = 25 because the P given was not a\n"
-        "whole number from 1 to 200; 4 the run completed but its report could not be\n"
-        "written to stdout, and went to stderr.\n";
+        "an unusable T-pattern, a conversion or floating-point error) or the repeats of a\n"
+        "test gave different outputs; 2 the command line was not accepted; 3 the run\n"
+        "completed with P = 25 because the P given was not a whole number from 1 to 200;\n"
+        "4 the run completed but its report could not be written to stdout, and went to\n"
+        "stderr.\n";
     return text;
 }
 

@@ -24,6 +24,8 @@ struct Options {
     bool Pauses = true;
     bool Algorithm_3 = true, Algorithm_2 = true, Algorithm_1 = true;
     bool Json = false;
+    int Repeats = 1;     // runs of each selected test
+    bool Curve = false;  // after every epoch, the training error and Algorithm-3's accuracy
     bool Help = false;
     bool Version = false;
 };
@@ -39,6 +41,9 @@ Options Parse_options(const std::vector<std::string>& args);
 
 // "--seed": decimal digits only, 0 to 4294967295. Throws Usage_error.
 std::uint32_t Parse_seed(const std::string& text);
+
+// "--repeats": a whole number from 1 to 1000 in decimal digits. Throws Usage_error.
+int Parse_repeats(const std::string& text);
 
 // "--algorithms": a comma-separated list of 3, 2 and 1, each at most once; the
 // tests still run in the window's order 3, 2, 1. Throws Usage_error.

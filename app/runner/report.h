@@ -1,18 +1,36 @@
 #pragma once
-// A complete run's results as the text the window shows at the end, or as one
-// JSON object.
+// A complete run's results as text or as one JSON object. Both are built from
+// the Run_result alone, so any part of the application that gathered a run can
+// report it.
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "app/runner/experiment.h"
+#include "app/runner/run_result.h"
 
 namespace runner {
 
+// The JSON object's layout; raised when a key changes meaning or goes.
+inline constexpr int Schema_version = 2;
+
+// What the window shows at the end, then the memory, work and times of each
+// test, the time of every stage, the confusion matrix and the learning curve.
 std::string Text_report(const Run_result& result);
 
-// The keys, in this order: network, P, epochs_run, seed, r, A, B, tpattern,
-// algorithms, total, fingerprints.
+// The keys, in this order: schema_version, network, P, p_replaced, epochs_run,
+// seed, seed_from_clock, r, A, B, tpattern, repeats, algorithms, outputs_agree,
+// total, stage_ms, curve, labels, provenance, fingerprints.
 nlohmann::ordered_json Json_report(const Run_result& result);
+
+// The key of a stage in "stage_ms": "load_mnist", "tpattern", "w1_w2", "fh",
+// "training", "algorithm_3", "algorithm_2", "algorithm_1".
+const char* Stage_key(Control status_label);
+
+// Minimum, median and maximum; the median of an even count is the mean of the
+// two middle values.
+struct Spread {
+    double Min = 0, Median = 0, Max = 0;
+};
+Spread Spread_of(std::vector<double> values);
 
 }  // namespace runner

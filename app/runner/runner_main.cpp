@@ -64,7 +64,9 @@ int Runner_main(const std::vector<std::string>& args, std::ostream& out, std::os
     }
 
     Run_environment environment{err, err_is_terminal, std::nullopt, prepare_window};
-    const Run_result result = Run_experiment(options, environment);
+    std::vector<std::string> command_line{"quorbel-run"};
+    command_line.insert(command_line.end(), args.begin(), args.end());
+    const Run_result result = Run_experiment(options, environment, command_line);
     if (result.Result != Outcome::Complete && result.Result != Outcome::Corrected) return Exit_status(result);
     try {
         bool as_asked = true;

@@ -1,5 +1,7 @@
 #include "app/runner/watched_window.h"
 
+#include <chrono>
+
 namespace runner {
 
 bool Is_status_label(Control c) {
@@ -31,6 +33,12 @@ void Watched_window::Set_font_color(Control label, Rgb colour) {
     if (!Is_status_label(label)) return;
     if (colour == Aqua) watcher_.Stage_began(label);
     else if (colour == Black) watcher_.Stage_ended(label);
+}
+
+void Watched_window::Pause_ms(int milliseconds) {
+    const auto start = std::chrono::steady_clock::now();
+    window_.Pause_ms(milliseconds);
+    watcher_.Paused(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
 }
 
 void Watched_window::Message_box(const std::string& text) {

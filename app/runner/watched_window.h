@@ -18,6 +18,8 @@ public:
     virtual void Progress(Control /*label*/, const std::string& /*text*/) {}
     virtual void Text_set(Control /*c*/, const std::string& /*text*/) {}
     virtual void Message(const std::string& /*text*/) {}
+    // A pause has ended; `ms` is how long it took.
+    virtual void Paused(double /*ms*/) {}
 };
 
 // The status labels of the stages, in the order a run reaches them.
@@ -40,7 +42,7 @@ public:
         window_.Draw_bitmap(paint_box, bitmap, x, y);
     }
     bool File_exists(const std::string& path) override { return window_.File_exists(path); }
-    void Pause_ms(int milliseconds) override { window_.Pause_ms(milliseconds); }
+    void Pause_ms(int milliseconds) override;
     Date_time Now() override { return window_.Now(); }
 
 private:

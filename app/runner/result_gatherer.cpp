@@ -1,0 +1,152 @@
+#include "app/runner/result_gatherer.h"
+
+#include <algorithm>
+
+#include "app/fingerprint.h"
+#include "frame/float_checks.h"
+#include "frame/window.h"
+#include "net/forward_pass.h"
+
+namespace runner {
+
+namespace {
+
+// The labels a finished test writes.
+struct Test_labels {
+    Control status;
+    const char* name;
+    int number;
+    Control accuracy, total, per_image;
+};
+constexpr Test_labels Tests[] = {
+    {Control::Label_Alg_3, "Algorithm-3", 3, Control::Label7, Control::Label43, Control::Label44},
+    {Control::Label_Alg_2, "Algorithm-2", 2, Control::Label13, Control::Label9, Control::Label1},
+    {Control::Label_Alg_1, "Algorithm-1", 1, Control::Label15, Control::Label11, Control::Label10},
+};
+
+const Test_labels* Test_of(Control status_label) {
+    for (const Test_labels& test : Tests)
+        if (test.status == status_label) return &test;
+    return nullptr;
+}
+
+template <class Duration>
+double Ms(Duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+constexpr int Outputs_per_image = N_max + 1;
+
+}  // namespace
+
+bool Repeats_agree(const Algorithm_result& a) {
+    return std::all_of(a.Outputs.begin(), a.Outputs.end(), [&](std::uint64_t o) { return o == a.Outputs.front(); });
+}
+
+bool Algorithms_agree(const Run_result& r) {
+    for (const Algorithm_result& a : r.Algorithms)
+        if (!Repeats_agree(a) || a.Outputs != r.Algorithms.front().Outputs) return false;
+    return true;
+}
+
+Result_gatherer::Result_gatherer(Run_result& result, bool curve)
+    : result_(result),
+      curve_(curve),
+      outputs_(static_cast<std::size_t>(N_test) * Outputs_per_image),
+      predicted_(N_test) {
+    if (curve_) result_.Curve.emplace();
+}
+
+void Result_gatherer::Stage_began(Control label) {
+    stage_ = label;
+    paused_ms_ = 0;
+    stage_start_ = Clock::now();
+}
+
+void Result_gatherer::Stage_ended(Control label) {
+    if (stage_ != label) return;  // a label set black outside a stage
+    stage_.reset();
+    result_.Stages.push_back({label, Ms(Clock::now() - stage_start_) - paused_ms_});
+    if (Test_of(label)) Test_ended(label);
+}
+
+void Result_gatherer::W2_seeded() { result_.Prints.W2_start = W2_fingerprint(p_->s); }
+
+void Result_gatherer::Test_image_done(Control, int image) {
+    // Kept aside as they come; the fingerprint and the counts are made after the
+    // timed interval, so that it holds the classification alone.
+    std::copy_n(p_->s.Output.data(), Outputs_per_image, &outputs_[static_cast<std::size_t>(image - 1) * Outputs_per_image]);
+    predicted_[image - 1] = static_cast<std::uint8_t>(p_->s.Predicted);
+}
+
+void Result_gatherer::Test_timing_began(Control) { timing_start_ = Clock::now(); }
+
+void Result_gatherer::Test_timing_ended(Control) { timed_ms_ = Ms(Clock::now() - timing_start_); }
+
+void Result_gatherer::Test_ended(Control label) {
+    const Test_labels& test = *Test_of(label);
+    Fnv1a_64 outputs;
+    for (double o : outputs_) outputs.Add(o);
+
+    auto same = [&](const Algorithm_result& a) { return a.Number == test.number; };
+    auto found = std::find_if(result_.Algorithms.begin(), result_.Algorithms.end(), same);
+    if (found == result_.Algorithms.end()) {
+        Algorithm_result a;
+        a.Name = test.name;
+        a.Number = test.number;
+        a.Correct = p_->s.Correct_count;
+        a.Accuracy_text = p_->ui.Text(test.accuracy);
+        a.Total_text = p_->ui.Text(test.total);
+        a.Per_image_text = p_->ui.Text(test.per_image);
+        for (int n = 1; n <= N_test; ++n) ++a.Confusion[p_->s.Test_labels[n]][predicted_[n - 1]];
+        result_.Algorithms.push_back(a);
+        found = result_.Algorithms.end() - 1;
+    }
+    found->Timed_ms.push_back(timed_ms_);
+    found->Outputs.push_back(outputs.Value());
+}
+
+std::int32_t Result_gatherer::Algorithm_3_correct() {
+    // A test by the stored matrix between two epochs must leave the run as it
+    // would be without it: what the pass overwrites is put back.
+    Network_state& s = p_->s;
+    const auto Y = s.Y;
+    const auto hidden = s.Hidden;
+    const auto output = s.Output;
+    const std::int32_t predicted = s.Predicted, sample = s.Current_sample;
+    std::int32_t correct = 0;
+    for (int n = 1; n <= N_test; ++n) {
+        Clear_float_status();
+        Forward_pass(s, s.Test_images[n], Stored_matrix{s});
+        Check_float_status();
+        Predict_digit(s);
+        if (s.Test_labels[n] == s.Predicted) ++correct;
+    }
+    s.Y = Y;
+    s.Hidden = hidden;
+    s.Output = output;
+    s.Predicted = predicted;
+    s.Current_sample = sample;
+    return correct;
+}
+
+void Result_gatherer::Epoch_ended() {
+    if (!curve_) return;
+    result_.Curve->push_back({p_->s.Epoch, p_->Epoch_mean_squared_error, Algorithm_3_correct()});
+}
+
+void Result_gatherer::Finish() {
+    const Network_state& s = p_->s;
+    result_.P = s.P;
+    result_.Epochs_run = s.Epoch;
+    result_.Seed = p_->Seed_used;
+    result_.r = s.r;
+    result_.A = s.A;
+    result_.B = s.B;
+    result_.Prints.W1 = W1_fingerprint(s);
+    result_.Prints.Fh = Fh_fingerprint(s);
+    result_.Prints.W2 = W2_fingerprint(s);
+    if (!result_.Algorithms.empty()) result_.Prints.Outputs = result_.Algorithms.front().Outputs.front();
+}
+
+}  // namespace runner
