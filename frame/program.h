@@ -20,11 +20,13 @@ struct Run_options {
     bool Measure_epoch_error = false;
 };
 
-// Optional watcher of a run's results, for the command-line runner's fingerprints.
+// Optional watcher of a run's results, for the command-line runner's fingerprints
+// and the files it writes.
 class Run_observer {
 public:
     virtual ~Run_observer() = default;
     virtual void W2_seeded() {}
+    virtual void Training_ended() {}  // before the tests: the network is complete
     virtual void Test_image_done(Control /*stage_label*/, int /*image*/) {}
     // The timed interval of a test: right after its first clock reading and
     // right after its last.

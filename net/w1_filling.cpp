@@ -38,6 +38,13 @@ void Store_element(double& element, double value) {
 
 }  // namespace
 
+void Fill_W1(Network_state& s) {
+    Clear_float_status();
+    for (int i = 0; i <= Y_max; ++i) Store_element(s.W1[i][1], W1_seed(i, s.A, s.B));
+    for (int j = 2; j <= s.P; ++j)
+        for (int i = 0; i <= Y_max; ++i) Store_element(s.W1[i][j], Logistic_step(s.W1[i][j - 1], s.r));
+}
+
 void Setting_Array_W1Click(Program& p) {
     Network_state& s = p.s;
     const Stage stage{Control::Label_Setting_Array, Control::Setting_Array_W1, true, true};
@@ -47,10 +54,7 @@ void Setting_Array_W1Click(Program& p) {
         s.B = Read_parameter(p.ui.Text(Control::Edit28), p.Decimal_separator);
         s.A = Read_parameter(p.ui.Text(Control::Edit5), p.Decimal_separator);
 
-        Clear_float_status();
-        for (int i = 0; i <= Y_max; ++i) Store_element(s.W1[i][1], W1_seed(i, s.A, s.B));
-        for (int j = 2; j <= s.P; ++j)
-            for (int i = 0; i <= Y_max; ++i) Store_element(s.W1[i][j], Logistic_step(s.W1[i][j - 1], s.r));
+        Fill_W1(s);
 
         for (int j = 0; j <= s.P; ++j)
             for (int k = 0; k <= N_max; ++k) s.W2[j][k] = 0.5 - p.random.Next();

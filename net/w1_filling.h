@@ -5,6 +5,11 @@
 // separator, then the real-number rule applies.
 double Read_parameter(const std::string& text, char decimal_separator);
 
+// W1 columns 1..P from s.r, s.A and s.B: the seed column, then the recurrence.
+// Each element is checked as it is stored; the overflow error leaves W1 filled up
+// to the element before it.
+void Fill_W1(Network_state& s);
+
 // The seed the W2 start values are drawn from: the run's fixed one when it has
 // one, else the one typed into Seed_edit, else the clock. It is shown in Seed_used.
 std::uint32_t Reseed(Program& p);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <clocale>
 #include <filesystem>
@@ -26,6 +27,9 @@
 #include <nlohmann/json.hpp>
 
 #include "frame/controls.h"
+#include "app/fingerprint.h"
+#include "app/network_file.h"
+#include "frame/quorbel_error.h"
 #include "app/runner/runner_main.h"
 #include "app/start_up.h"
 #include "frame/text_number.h"
@@ -276,6 +280,8 @@ Folder_lines Lines(std::vector<std::string> lines) {
 
 // What every run is given unless a case says otherwise: small and quick.
 const Args Quick = {"--no-pause", "--seed", "1", "--P", "1", "--epochs", "1", "--algorithms", "3"};
+// A saved network brings P, the parameters and the seed itself.
+const Args Quick_loaded = {"--no-pause", "--algorithms", "3"};
 
 // Runs each case in a fresh data folder; returns the number of cases tried.
 int Run_table(const std::vector<Case>& cases) {
@@ -289,7 +295,9 @@ int Run_table(const std::vector<Case>& cases) {
         if (drop_rights) data.Open_to_all();
         if (c.prepare) c.prepare(data);
         Args args = {"--workdir", data.Path().string(), "--json"};
-        args.insert(args.end(), Quick.begin(), Quick.end());
+        const bool loads = std::find(c.args.begin(), c.args.end(), "--load-network") != c.args.end();
+        const Args& quick = loads ? Quick_loaded : Quick;
+        args.insert(args.end(), quick.begin(), quick.end());
         args.insert(args.end(), c.args.begin(), c.args.end());  // a later option wins
 
         const Snapshot before = Snapshot::Take(data.Path());
@@ -596,6 +604,112 @@ TEST(BadInput, EpochTexts) {
          End_in_third_epoch},
     };
     EXPECT_EQ(Run_table(cases), 6);
+}
+
+// Network files beside the data folder: one saved by a quick run, and copies of
+// it damaged or edited. Made once; the cases only read them.
+class Network_files {
+public:
+    Network_files() {
+        const test_support::Temp_dir data;
+        fs::create_directory_symlink(fs::path(test_support::Real_mnist_folder()) / "Mnist", data.Path() / "Mnist");
+        test_support::Write_identity_T_pattern(data.Path());
+        std::ostringstream out, err;
+        const int status = runner::Runner_main({"--workdir", data.Path().string(), "--no-pause", "--seed", "1", "--P",
+                                                "2", "--epochs", "1", "--algorithms", "3", "--save-network", Path("valid")},
+                                               out, err, false);
+        if (status != 0) throw std::runtime_error("the network was not saved: " + err.str());
+        valid_ = Read_file(Path("valid"));
+    }
+    std::string Path(const std::string& name) const { return (dir_.Path() / (name + ".json")).string(); }
+    const std::string& Valid() const { return valid_; }
+    // Writes `text` as the file `name`; returns its path.
+    std::string Write(const std::string& name, const std::string& text) const {
+        test_support::Write_file(Path(name), text);
+        return Path(name);
+    }
+    std::string Edited(const std::string& name, const std::function<void(nlohmann::json&)>& edit) const {
+        nlohmann::json j = nlohmann::json::parse(valid_);
+        edit(j);
+        return Write(name, j.dump(1));
+    }
+
+private:
+    test_support::Temp_dir dir_;
+    std::string valid_;
+};
+
+TEST(BadInput, NetworkFiles) {
+    const Network_files files;
+    const std::string& valid = files.Valid();
+    const auto load = [](const std::string& path) { return Args{"--load-network", path}; };
+    const auto source = [](const std::string& path) { return "The network file \"" + path + "\""; };
+    const auto changed = [&](const std::string& path, const char* what, const char* print) {
+        // The fingerprint the edited values give, as the program reports it.
+        const std::string message = [&] {
+            Network_file n = Network_from_text(Read_file(path), source(path));
+            const auto s = Make_network_state();
+            try {
+                Install_network(n, *s, source(path));
+            } catch (const Quorbel_error& error) {
+                return std::string(error.what());
+            }
+            return std::string("installed");
+        }();
+        EXPECT_NE(message.find(std::string("the fingerprint of ") + what), std::string::npos) << message;
+        EXPECT_NE(message.find(std::string(", not the file's ") + print), std::string::npos) << message;
+        return message;
+    };
+    const std::string missing = files.Path("missing");
+    const std::string empty = files.Write("empty", "");
+    const std::string cut = files.Write("cut", valid.substr(0, valid.size() - 40));
+    const std::string not_json = files.Write("not-json", "P=25 r=1.885\n");
+    const std::string newer = files.Edited("newer", [](nlohmann::json& j) { j["version"] = 2; });
+    const std::string p0 = files.Edited("p0", [](nlohmann::json& j) { j["P"] = 0; });
+    const std::string p201 = files.Edited("p201", [](nlohmann::json& j) { j["P"] = 201; });
+    const std::string r_edited = files.Edited("r", [](nlohmann::json& j) { j["r"] = 1.8851; });
+    const std::string fh_edited = files.Edited("fh", [](nlohmann::json& j) { j["Hidden_max"][1] = 400.5; });
+    const std::string w2_edited = files.Edited("w2", [](nlohmann::json& j) { j["W2"][0][0] = 0.25; });
+    const std::string print_edited =
+        files.Edited("print", [](nlohmann::json& j) { j["fingerprints"]["w1"] = "0123456789abcdef"; });
+    const std::string w1_message = changed(r_edited, "W1", "w1");
+    const std::string fh_message = changed(fh_edited, "the fh parameters", "fh");
+    const std::string w2_message = changed(w2_edited, "W2", "w2");
+    const std::string print_message = changed(print_edited, "W1", "w1 0123456789abcdef");
+
+    const std::vector<Case> cases = {
+        {"network file missing", {}, load(missing),
+         Lines({"Cannot open the network file \"" + missing + "\". No such file or directory"}), Incomplete},
+        {"network file empty", {}, load(empty), Lines({source(empty) + " is empty"}), Incomplete},
+        {"network file cut short", {}, load(cut),
+         Lines({source(cut) + " is cut short: its JSON ends after " + std::to_string(valid.size() - 40) +
+                " bytes, before it is complete"}),
+         Incomplete},
+        {"network file not JSON", {}, load(not_json),
+         Lines({source(not_json) + " is not JSON: byte 1 is where it stops being JSON"}), Incomplete},
+        {"network file of a newer version", {}, load(newer),
+         Lines({source(newer) + " has version 2, newer than the version 1 that this program reads"}), Incomplete},
+        {"network file with P 0", {}, load(p0), Lines({source(p0) + ": P is 0; it must be 1 to 200"}), Incomplete},
+        {"network file with P 201", {}, load(p201), Lines({source(p201) + ": P is 201; it must be 1 to 200"}),
+         Incomplete},
+        {"network file with r edited", {}, load(r_edited), Lines({w1_message}), Incomplete},
+        {"network file with fh edited", {}, load(fh_edited), Lines({fh_message}), Incomplete},
+        {"network file with W2 edited", {}, load(w2_edited), Lines({w2_message}), Incomplete},
+        {"network file with its w1 fingerprint edited", {}, load(print_edited), Lines({print_message}), Incomplete},
+        {"network file with P given too", {}, Args{"--load-network", files.Path("valid"), "--P", "3"},
+         Lines({"quorbel-run: --P cannot be given with --load-network: the network file holds what it sets",
+                "Try 'quorbel-run --help'."}),
+         2},
+        {"network file saved into a folder that is not there", {},
+         Args{"--save-network", files.Path("absent/net")},
+         Lines({"quorbel-run: cannot write \"" + files.Path("absent/net") + "\": the folder \"" +
+                fs::path(files.Path("absent/net")).parent_path().string() + "\" does not exist"}),
+         Incomplete},
+        {"the valid network file", {}, load(files.Path("valid")), Lines({}), Complete,
+         {{"P", 2}, {"epochs_run", 1}, {"seed", 1}, {"network", "Quorbel-784:2:10"}}},
+    };
+    EXPECT_EQ(Run_table(cases), 14);
+    EXPECT_EQ(Read_file(files.Path("valid")), valid) << "a loaded network file is only read";
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "frame/handlers.h"
 #include "frame/quorbel_error.h"
 #include "app/fingerprint.h"
+#include "app/network_file.h"
+#include "app/network_run.h"
+#include "app/runner/run_files.h"
 #include "app/runner/progress.h"
 #include "app/runner/provenance.h"
 #include "app/runner/result_gatherer.h"
@@ -54,6 +57,7 @@ public:
     Run_watcher(Progress_printer& printer, Run_result& result, bool curve, bool seed_from_clock)
         : Result_gatherer(result, curve), printer_(printer), result_(result), from_clock_(seed_from_clock) {}
 
+    Run_observer* Files = nullptr;  // the files the run writes
     std::string P_typed;  // the text of P_number when Start was pressed
 
     std::function<void()> On_epoch_ended;
@@ -89,6 +93,13 @@ public:
     void Epoch_ended() override {
         Result_gatherer::Epoch_ended();
         if (On_epoch_ended) On_epoch_ended();
+    }
+    void Training_ended() override {
+        if (Files) Files->Training_ended();
+    }
+    void Test_image_done(Control stage_label, int image) override {
+        Result_gatherer::Test_image_done(stage_label, image);
+        if (Files) Files->Test_image_done(stage_label, image);
     }
     void Watch(Program& program) {
         Result_gatherer::Watch(program);
@@ -132,6 +143,17 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
         return result;
     };
 
+    // Files are named from where the command was given, not from the data folder.
+    const auto from_here = [](const std::optional<std::string>& path) -> std::optional<std::string> {
+        std::error_code error;
+        if (!path || path->empty()) return path;
+        const fs::path full = fs::absolute(*path, error);
+        return error ? *path : full.lexically_normal().string();
+    };
+    const std::optional<std::string> load_path = from_here(options.Load_network);
+    const std::optional<std::string> save_path = from_here(options.Save_network);
+    const std::optional<std::string> predictions_path = from_here(options.Predictions);
+
     std::optional<Working_folder> folder;
     if (options.Workdir) {
         try {
@@ -151,7 +173,7 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     }
     Network_state& s = *state;
 
-    Run_watcher watcher(printer, result, options.Curve, !options.Seed);
+    Run_watcher watcher(printer, result, options.Curve, !options.Seed && !options.Load_network);
     Watched_window ui(window, watcher);
     Program program(s, ui, *cache);
     program.Decimal_separator = environment.Decimal_separator.value_or(Locale_decimal_separator());
@@ -163,6 +185,21 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     program.options.Measure_epoch_error = options.Curve;
     program.observer = &watcher;
     watcher.Watch(program);
+    Run_files files(
+        save_path, predictions_path, program,
+        [&window] { return window.Text(Control::Edit3); }, [&printer](const std::string& line) { printer.Note(line); });
+    watcher.Files = &files;
+    if (const auto problem = files.Problem()) return fail(Outcome::Not_started, *problem);
+    // A network from a file is checked whole before anything runs.
+    std::optional<Network_file> network;
+    if (load_path) {
+        try {
+            network = Load_network(*load_path, s);
+        } catch (const Quorbel_error& error) {
+            return fail(Outcome::Not_started, error.what());
+        }
+        program.Seed_used = network->Seed;
+    }
     // Events run at every epoch's start and every two seconds: there a signal
     // presses Stop, as a user would in the window; so does the end of each epoch,
     // so that a short epoch is the last. A signal that comes before training
@@ -192,7 +229,12 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
         for (const Edit_text& edit : options.Edits) window.Set_text(edit.edit, edit.text);
         watcher.P_typed = window.Text(Control::P_number);
         const auto start = std::chrono::steady_clock::now();
-        Start_buttonClick(program);
+        if (network) {
+            window.Set_text(Control::Edit3, network->T_pattern_name);
+            Start_with_installed_network(program);
+        } else {
+            Start_buttonClick(program);
+        }
         result.Total_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (s.Files_ok) Repeat_tests(program, options.Repeats);
     } catch (const Quorbel_error& error) {
@@ -212,7 +254,7 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     result.Network = window.Text(Control::Label_name);
     result.Parameter_line = window.Text(Control::Label8);
     result.T_pattern = window.Text(Control::Edit3);
-    result.Seed_from_clock = !options.Seed;
+    result.Seed_from_clock = !options.Seed && !network;
     result.Time_min_text = window.Text(Control::Label47);
     result.Time_s_text = window.Text(Control::Label48);
     result.Total_min = std::stoll(After_equals(result.Time_min_text));
@@ -225,6 +267,11 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
             printer.Note("quorbel-run: the " + std::to_string(a.Outputs.size()) + " runs of " + a.Name +
                          " gave different outputs");
     if (!Algorithms_agree(result)) printer.Note("quorbel-run: the tests gave different outputs");
+    try {
+        files.Write_predictions();
+    } catch (const Quorbel_error& error) {
+        return fail(Outcome::Failed, error.what());
+    }
     return result;
 }
 

@@ -115,6 +115,12 @@ Options Parse_options(const std::vector<std::string>& args) {
             options.Seed = Parse_seed(value());
         } else if (name == "--algorithms") {
             Parse_algorithms(value(), options);
+        } else if (name == "--save-network") {
+            options.Save_network = value();
+        } else if (name == "--load-network") {
+            options.Load_network = value();
+        } else if (name == "--predictions") {
+            options.Predictions = value();
         } else {
             bool known = false;
             for (const Edit_option& edit : Edit_options)
@@ -128,6 +134,17 @@ Options Parse_options(const std::vector<std::string>& args) {
                 throw Usage_error("unexpected argument '" + arg + "'");
             }
         }
+    }
+    // A loaded network brings its own parameters, T-pattern and W2; it is not trained.
+    if (options.Load_network) {
+        const auto refuse = [](const std::string& option) {
+            throw Usage_error(option + " cannot be given with --load-network: the network file holds what it sets");
+        };
+        for (const Edit_text& given : options.Edits)
+            for (const Edit_option& edit : Edit_options)
+                if (given.edit == edit.edit) refuse(std::string(edit.name));
+        if (options.Seed) refuse("--seed");
+        if (options.Save_network) refuse("--save-network");
     }
     return options;
 }
@@ -166,6 +183,14 @@ std::string Help_text() {
         "                     its time per image; every run must give the same outputs\n"
         "  --curve            after every epoch, record the training error and the test\n"
         "                     accuracy by Algorithm-3 (slower: one test pass per epoch)\n"
+        "  --save-network FILE  write the trained network to FILE after training (JSON;\n"
+        "                     written whole or not at all)\n"
+        "  --load-network FILE  test the network in FILE instead of training one: W1 is\n"
+        "                     regenerated from its r, A and B and checked, the T-pattern, fh\n"
+        "                     and W2 come from the file; --P, --epochs, --r, --A, --B,\n"
+        "                     --tpattern and --seed cannot be given with it\n"
+        "  --predictions FILE   write a CSV row per test image after the tests: image,\n"
+        "                     label, and the digit each test predicted\n"
         "  --json             print one JSON object on stdout instead of the text report\n"
         "  --help             print this help and exit\n"
         "  --version          print the version, the compiler and its flags, and exit\n"
@@ -176,11 +201,11 @@ std::string Help_text() {
         "stderr with what it will do (after training: nothing, the tests run to the end).\n"
         "\n"
         "Exit status: 0 the run completed; 1 it did not (a missing MNIST file, \"No File\",\n"
-        "an unusable T-pattern, a conversion or floating-point error) or the repeats of a\n"
-        "test gave different outputs; 2 the command line was not accepted; 3 the run\n"
-        "completed with P = 25 because the P given was not a whole number from 1 to 200;\n"
-        "4 the run completed but its report could not be written to stdout, and went to\n"
-        "stderr.\n";
+        "an unusable T-pattern, a conversion or floating-point error, a network file that\n"
+        "cannot be used or written) or the repeats of a test gave different outputs; 2 the\n"
+        "command line was not accepted; 3 the run completed with P = 25 because the P given\n"
+        "was not a whole number from 1 to 200; 4 the run completed but its report could not\n"
+        "be written to stdout, and went to stderr.\n";
     return text;
 }
 

@@ -26,6 +26,9 @@ struct Options {
     bool Json = false;
     int Repeats = 1;     // runs of each selected test
     bool Curve = false;  // after every epoch, the training error and Algorithm-3's accuracy
+    std::optional<std::string> Save_network;  // the file the trained network is written to
+    std::optional<std::string> Load_network;  // the file the network comes from; no training
+    std::optional<std::string> Predictions;   // the CSV file of every test image's predictions
     bool Help = false;
     bool Version = false;
 };

@@ -1,0 +1,62 @@
+#pragma once
+// A trained network as a file: everything a run needs to test it again without
+// training, and what the C export is made from.
+//
+// The file is one JSON object, version 1 (docs/operations_manual.md lists its
+// members). Every real number is a JSON number written in the shortest decimal
+// form that reads back as the same double, so a saved network reloads bit for
+// bit. W1 is not stored: it is regenerated from r, A and B, and the file's
+// fingerprint of it tells whether the regeneration gave the W1 that was trained.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "state/network_state.h"
+
+struct Network_file {
+    std::int32_t P = 0;
+    double r = 0, A = 0, B = 0;
+    std::string T_pattern_name;
+    std::array<T_pattern_pair, Y_max> T_pattern{};              // entry i at index i - 1
+    std::vector<double> Hidden_max, Hidden_min, Hidden_mean;      // neuron j at index j - 1
+    std::vector<std::array<double, N_max + 1>> W2;                // rows 0..P, row 0 the bias
+    double Learning_rate = 0;
+    std::int32_t Epochs_run = 0;
+    std::uint32_t Seed = 0;
+    std::string Train_images_sha256, Train_labels_sha256;        // of the files trained on
+    std::uint64_t W1_print = 0, Fh_print = 0, W2_print = 0;       // app/fingerprint.h
+};
+
+inline constexpr int Network_file_version = 1;
+
+// The network a run has just trained in `s`, with the T-pattern name it read and
+// the seed of its W2 start values. Reads the two MNIST training files in the
+// working directory for their SHA-256; throws Quorbel_error when they cannot be read.
+Network_file Network_of(const Network_state& s, const std::string& t_pattern_name, std::uint32_t seed);
+
+// The file's text, and its reading. Network_from_text checks the format, the
+// version and every member's presence, type, count and range, and throws
+// Quorbel_error with a message that begins with `source`.
+std::string Network_text(const Network_file& network);
+Network_file Network_from_text(const std::string& text, const std::string& source);
+
+// "The network file \"PATH\"": how messages about the file begin.
+std::string Network_source(const std::string& path);
+
+// Writes atomically: the old file or the whole new one, never a part. Throws
+// Quorbel_error naming the file.
+void Write_network_file(const std::string& path, const Network_file& network);
+
+// Reads the file and checks its text (above). Throws Quorbel_error naming the file.
+Network_file Read_network_file(const std::string& path);
+
+// Puts the network into `s` for testing: P, r, A, B, the T-pattern, W1
+// regenerated from r, A and B, the fh parameters, W2 and the epochs run, and
+// checks the three fingerprints against what `s` then holds. Throws
+// Quorbel_error (beginning with `source`) at the first that does not match; `s`
+// is then fit for nothing until the next install or run.
+void Install_network(const Network_file& network, Network_state& s, const std::string& source);
+
+// Read_network_file and Install_network: every check there is.
+Network_file Load_network(const std::string& path, Network_state& s);

@@ -1,0 +1,88 @@
+#include "app/runner/run_files.h"
+
+#include <filesystem>
+
+#include "app/network_file.h"
+#include "frame/atomic_file.h"
+#include "frame/quorbel_error.h"
+
+namespace runner {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Test_name(Control stage_label) {
+    switch (stage_label) {
+        case Control::Label_Alg_3: return "Algorithm-3";
+        case Control::Label_Alg_2: return "Algorithm-2";
+        case Control::Label_Alg_1: return "Algorithm-1";
+        default: return "test";
+    }
+}
+
+std::optional<std::string> Folder_problem(const std::optional<std::string>& path) {
+    if (!path) return std::nullopt;
+    const fs::path folder = fs::path(*path).parent_path();
+    std::error_code error;
+    if (fs::is_directory(folder.empty() ? fs::path(".") : folder, error)) return std::nullopt;
+    return "quorbel-run: cannot write \"" + *path + "\": the folder \"" + folder.string() + "\" does not exist";
+}
+
+}  // namespace
+
+Run_files::Run_files(std::optional<std::string> network_path, std::optional<std::string> predictions_path,
+                     const Program& program, std::function<std::string()> t_pattern_name,
+                     std::function<void(const std::string&)> note)
+    : network_path_(std::move(network_path)),
+      predictions_path_(std::move(predictions_path)),
+      program_(program),
+      t_pattern_name_(std::move(t_pattern_name)),
+      note_(std::move(note)) {}
+
+std::optional<std::string> Run_files::Problem() const {
+    if (auto problem = Folder_problem(network_path_)) return problem;
+    return Folder_problem(predictions_path_);
+}
+
+void Run_files::Training_ended() {
+    if (!network_path_) return;
+    Write_network_file(*network_path_, Network_of(program_.s, t_pattern_name_(), program_.Seed_used));
+    note_("network saved to " + *network_path_);
+}
+
+void Run_files::Test_image_done(Control stage_label, int image) {
+    if (!predictions_path_) return;
+    std::size_t test = 0;
+    while (test < tests_.size() && tests_[test] != stage_label) ++test;
+    if (test == tests_.size()) {
+        tests_.push_back(stage_label);
+        names_.push_back(Test_name(stage_label));
+        predicted_.emplace_back(N_test, -1);
+        labels_.resize(N_test, -1);
+    }
+    const auto n = static_cast<std::size_t>(image - 1);
+    predicted_[test][n] = program_.s.Predicted;
+    labels_[n] = program_.s.Test_labels[image];
+}
+
+void Run_files::Write_predictions() const {
+    if (!predictions_path_) return;
+    Write_file_atomically(*predictions_path_, Predictions_csv(names_, labels_, predicted_));
+    note_("predictions written to " + *predictions_path_);
+}
+
+std::string Predictions_csv(const std::vector<std::string>& test_names, const std::vector<int>& labels,
+                            const std::vector<std::vector<int>>& predicted) {
+    std::string text = "image,label";
+    for (const std::string& name : test_names) text += "," + name;
+    text += "\n";
+    for (std::size_t n = 0; n < labels.size(); ++n) {
+        text += std::to_string(n + 1) + "," + std::to_string(labels[n]);
+        for (const std::vector<int>& test : predicted) text += "," + std::to_string(test[n]);
+        text += "\n";
+    }
+    return text;
+}
+
+}  // namespace runner

@@ -1,0 +1,159 @@
+// Saved networks through the runner on the real MNIST: a network saved after
+// training and tested again from its file gives the counts, the fingerprints and
+// the predictions of the run that saved it, with its own T-pattern; and the
+// options that a loaded network brings itself are refused beside it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/network_file.h"
+#include "app/runner/options.h"
+#include "app/runner/runner_main.h"
+#include "data/t_pattern_tables.h"
+#include "frame/paths.h"
+#include "frame/sha256.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+using nlohmann::json;
+
+// The real MNIST files, linked, and VMproect/ with whatever tables a test writes.
+class Data_folder {
+public:
+    Data_folder() {
+        fs::create_directory_symlink(fs::path(test_support::Real_mnist_folder()) / "Mnist", dir_.Path() / "Mnist");
+        fs::create_directories(dir_.Path() / "VMproect");
+    }
+    std::string Path() const { return dir_.Path().string(); }
+    void Write_table(const std::string& name, const T_pattern_table& table) const {
+        test_support::Write_file(dir_.Path() / "VMproect" / (name + ".VM"), T_pattern_text(table));
+    }
+
+private:
+    test_support::Temp_dir dir_;
+};
+
+struct Ran {
+    int status;
+    json report;
+    std::string err;
+};
+
+Ran Run_runner(const Args& args) {
+    std::ostringstream out, err;
+    const int status = runner::Runner_main(args, out, err, false);
+    return {status, json::parse(out.str(), nullptr, false), err.str()};
+}
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// What a loaded network must give as the run that saved it gave.
+void Expect_same_results(const json& saved, const json& loaded) {
+    for (const char* key : {"network", "P", "epochs_run", "seed", "r", "A", "B", "tpattern"})
+        EXPECT_EQ(loaded[key], saved[key]) << key;
+    ASSERT_EQ(loaded["algorithms"].size(), saved["algorithms"].size());
+    for (std::size_t a = 0; a < saved["algorithms"].size(); ++a)
+        for (const char* key : {"name", "correct", "accuracy"})
+            EXPECT_EQ(loaded["algorithms"][a][key], saved["algorithms"][a][key]) << a << " " << key;
+    for (const char* print : {"w1", "fh", "w2", "outputs"})
+        EXPECT_EQ(loaded["fingerprints"][print], saved["fingerprints"][print]) << print;
+}
+
+TEST(RunnerNetwork, ALoadedNetworkTestsAsTheRunThatSavedIt) {
+    const test_support::Temp_dir files;
+    const Data_folder training, testing;  // the second has no T-pattern at all
+    training.Write_table("Shuffled", Make_T_pattern(T_pattern_order::Random, 99));
+    const std::string network = (files.Path() / "net.json").string();
+
+    const Ran saved = Run_runner({"--workdir", training.Path(), "--json", "--no-pause", "--seed", "7", "--P", "25",
+                           "--epochs", "1", "--tpattern", "Shuffled", "--algorithms", "3,2", "--save-network",
+                           network, "--predictions", (files.Path() / "saved.csv").string()});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const Ran loaded = Run_runner({"--workdir", testing.Path(), "--json", "--no-pause", "--algorithms", "3,2",
+                            "--load-network", network, "--predictions", (files.Path() / "loaded.csv").string()});
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+
+    EXPECT_EQ(saved.report["tpattern"], "Shuffled");
+    EXPECT_EQ(saved.report["algorithms"][0]["correct"], saved.report["algorithms"][1]["correct"]);
+    Expect_same_results(saved.report, loaded.report);
+    const std::string predictions = Read(files.Path() / "saved.csv");
+    EXPECT_EQ(Read(files.Path() / "loaded.csv"), predictions);
+
+    // The file names the training files by their digests, and the runner said where it went.
+    const json file = json::parse(Read(network));
+    const fs::path mnist = fs::path(test_support::Real_mnist_folder());
+    EXPECT_EQ(file["training_files"]["train-images.idx3-ubyte"], Sha256_hex_of_file((mnist / Train_images_file).string()));
+    EXPECT_EQ(file["training_files"]["train-labels.idx1-ubyte"], Sha256_hex_of_file((mnist / Train_labels_file).string()));
+    EXPECT_NE(saved.err.find("network saved to " + network + "\n"), std::string::npos) << saved.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(files.Path()), fs::directory_iterator()), 3) << "no file left over";
+
+    // One row per test image: its number, its label, and each test's digit; the
+    // first test image of MNIST is a 7, the last a 6.
+    std::istringstream rows(predictions);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(rows, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 10001u);
+    EXPECT_EQ(lines[0], "image,label,Algorithm-3,Algorithm-2");
+    EXPECT_EQ(lines[1].substr(0, 4), "1,7,");
+    EXPECT_EQ(lines[10000].substr(0, 8), "10000,6,");
+    int correct = 0;
+    for (std::size_t n = 1; n < lines.size(); ++n) {
+        std::istringstream row(lines[n]);
+        std::string image, label, three, two;
+        std::getline(row, image, ',');
+        std::getline(row, label, ',');
+        std::getline(row, three, ',');
+        std::getline(row, two, ',');
+        EXPECT_EQ(three, two) << lines[n];
+        correct += label == three;
+    }
+    EXPECT_EQ(correct, saved.report["algorithms"][0]["correct"]);
+}
+
+TEST(RunnerNetwork, AllThreeTestsOfASmallLoadedNetwork) {
+    const test_support::Temp_dir files;
+    const Data_folder data;
+    data.Write_table("T-pattern-3", Make_T_pattern(T_pattern_order::Identity));
+    const std::string network = (files.Path() / "small.json").string();
+    const Ran saved = Run_runner({"--workdir", data.Path(), "--json", "--no-pause", "--seed", "3", "--P", "3", "--epochs",
+                           "2", "--save-network", network});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const Ran loaded = Run_runner({"--workdir", data.Path(), "--json", "--no-pause", "--load-network", network});
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    ASSERT_EQ(loaded.report["algorithms"].size(), 3u);
+    Expect_same_results(saved.report, loaded.report);
+    EXPECT_EQ(loaded.report["epochs_run"], 2);
+    EXPECT_EQ(loaded.report["seed"], 3);
+}
+
+TEST(RunnerNetwork, OptionsALoadedNetworkBringsItselfAreRefused) {
+    for (const char* option : {"--P", "--epochs", "--r", "--A", "--B", "--tpattern", "--seed", "--save-network"}) {
+        SCOPED_TRACE(option);
+        const std::string value = std::string(option) == "--save-network" ? "other.json" : "3";
+        try {
+            runner::Parse_options({"--load-network", "net.json", option, value});
+            ADD_FAILURE() << "accepted";
+        } catch (const runner::Usage_error& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string(option) + " cannot be given with --load-network: the network file holds what it sets");
+        }
+    }
+    const runner::Options options =
+        runner::Parse_options({"--load-network", "net.json", "--algorithms", "1", "--predictions", "p.csv"});
+    EXPECT_EQ(options.Load_network, "net.json");
+    EXPECT_EQ(options.Predictions, "p.csv");
+}
+
+}  // namespace
