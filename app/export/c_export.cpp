@@ -1,0 +1,330 @@
+#include "app/export/c_export.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "app/fingerprint.h"
+#include "net/w1_formula.h"
+
+// The export's own arithmetic on the host, from the very text the .c files carry.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define QUORBEL_OWN_MATH
+#define QUORBEL_SIN(x) quorbel_sin(x)
+#define QUORBEL_EXP(x) quorbel_exp(x)
+namespace own_double {
+using quorbel_store = double;
+using quorbel_calc = double;
+#define QUORBEL_EXP_LIMIT 700
+#define QUORBEL_PI 0x1.921fb54442d18p+1
+#include "app/export/network_math.inc"
+#undef QUORBEL_PI
+#undef QUORBEL_EXP_LIMIT
+}  // namespace own_double
+namespace own_float {
+using quorbel_store = float;
+using quorbel_calc = float;
+#define QUORBEL_EXP_LIMIT 80
+#define QUORBEL_PI 0x1.921fb6p+1f
+#include "app/export/network_math.inc"
+#undef QUORBEL_PI
+#undef QUORBEL_EXP_LIMIT
+}  // namespace own_float
+#undef QUORBEL_OWN_MATH
+#undef QUORBEL_SIN
+#undef QUORBEL_EXP
+#pragma GCC diagnostic pop
+
+// The text of network_math.inc, made by the build.
+extern const char* const Network_math_text;
+
+namespace {
+
+std::string Hex_literal(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%a", value);
+    return text;
+}
+
+// A stored value as a literal of the store type: exact, so every compiler reads
+// the same bits.
+std::string Store_literal(double value, Export_real real) {
+    if (real == Export_real::Float) return Hex_literal(static_cast<float>(value)) + "f";
+    return Hex_literal(value);
+}
+
+const char* Store_type(Export_real real) { return real == Export_real::Float ? "float" : "double"; }
+const char* Calc_type(Export_real real) {
+    return real == Export_real::Long_double ? "long double" : Store_type(real);
+}
+const char* Real_name(Export_real real) {
+    switch (real) {
+        case Export_real::Long_double: return "long-double";
+        case Export_real::Double: return "double";
+        default: return "float";
+    }
+}
+int Store_bytes(Export_real real) { return real == Export_real::Float ? 4 : 8; }
+
+// `values` as the body of a C array, eight to a line.
+std::string Rows(const std::vector<std::string>& values, const std::string& indent) {
+    std::string text;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        text += (k % 8 == 0 ? (k ? ",\n" : "") + indent : ", ") + values[k];
+    }
+    return text;
+}
+
+// W1 as the export's own arithmetic regenerates it: neuron j in row j - 1.
+template <class Real, class Seed, class Step>
+std::vector<std::vector<Real>> Own_W1(int P, Real r, Real A, Real B, Seed seed, Step step) {
+    std::vector<std::vector<Real>> w1(static_cast<std::size_t>(P), std::vector<Real>(Y_max + 1));
+    for (int i = 0; i <= Y_max; ++i) w1[0][static_cast<std::size_t>(i)] = seed(i, A, B);
+    for (int j = 2; j <= P; ++j)
+        for (int i = 0; i <= Y_max; ++i)
+            w1[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i)] =
+                step(w1[static_cast<std::size_t>(j - 2)][static_cast<std::size_t>(i)], r);
+    return w1;
+}
+
+std::vector<std::vector<std::string>> W1_literals(const Network_file& n, const Network_state& s, Export_real real) {
+    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(n.P));
+    if (real == Export_real::Long_double) {
+        for (int j = 1; j <= n.P; ++j)
+            for (int i = 0; i <= Y_max; ++i) rows[static_cast<std::size_t>(j - 1)].push_back(Hex_literal(s.W1[i][j]));
+    } else if (real == Export_real::Double) {
+        const auto w1 = Own_W1<double>(n.P, n.r, n.A, n.B, own_double::quorbel_seed, own_double::quorbel_step);
+        for (std::size_t j = 0; j < w1.size(); ++j)
+            for (double w : w1[j]) rows[j].push_back(Store_literal(w, real));
+    } else {
+        const auto w1 = Own_W1<float>(n.P, static_cast<float>(n.r), static_cast<float>(n.A), static_cast<float>(n.B),
+                                      own_float::quorbel_seed, own_float::quorbel_step);
+        for (std::size_t j = 0; j < w1.size(); ++j)
+            for (float w : w1[j]) rows[j].push_back(Store_literal(w, real));
+    }
+    return rows;
+}
+
+std::string Memory_comment(const Network_file& n, Export_real real, int algorithm) {
+    const Export_memory m = Memory_of(n.P, real, algorithm);
+    const int S = Store_bytes(real);
+    const std::string P = std::to_string(n.P);
+    std::string text = " * Memory of Algorithm-" + std::to_string(algorithm) + " in " + Real_name(real) + ":\n";
+    text += " *   RAM: " + std::to_string(m.Ram_bytes) + " bytes, the working arrays on the stack of\n";
+    text += " *     quorbel_classify: the hidden layer (" + std::to_string((n.P + 1) * S) + "), the ten outputs (" +
+            std::to_string(10 * S) + ")";
+    text += algorithm == 2 ? ",\n *     and one column of W1 (785 values, " + std::to_string(785 * S) + ")" : "";
+    text += ". Nothing static.\n";
+    text += " *   Read-only memory: " + std::to_string(m.Rom_bytes) + " bytes of constant tables:";
+    text += algorithm == 3 ? " the whole W1 (785 x " + P + ", " + std::to_string(785L * n.P * S) + ")," : "";
+    text += "\n *     W2 (" + std::to_string((n.P + 1) * 10 * S) + "), the fh parameters (" + std::to_string(3 * n.P * S) +
+            "), the input order of the T-pattern (1568)";
+    text += algorithm != 3 ? ", r, A and B (" + std::to_string(3 * S) + ")" : "";
+    text += real != Export_real::Long_double && algorithm != 3 ? ", the sine's and the exponential's constants (" +
+                                                                     std::to_string(10 * S) + ")"
+            : real != Export_real::Long_double ? ", the exponential's constants (" + std::to_string(5 * S) + ")"
+                                               : "";
+    text += ".\n";
+    text += algorithm == 1   ? " *   Algorithm-1 keeps no W1: each weight is regenerated from its seed when used.\n"
+            : algorithm == 2 ? " *   Algorithm-2 keeps one column of W1, regenerated neuron by neuron.\n"
+                             : " *   Algorithm-3 keeps the whole W1 as constant data.\n";
+    text += " *   The code itself, the compiler's own locals and the call frames come on top.\n";
+    return text;
+}
+
+std::string Exactness_comment(Export_real real) {
+    if (real == Export_real::Long_double)
+        return " * Arithmetic: every stored value is a double; each formula is evaluated in long\n"
+               " * double with the C library's sinl and expl, in the program's order of\n"
+               " * operations, and rounded to double where the program stores it. On the x86-64\n"
+               " * host whose C library the program uses, this classifies every image exactly as\n"
+               " * quorbel-run does. It needs the x87 80-bit long double (LDBL_MANT_DIG 64) and\n"
+               " * FLT_EVAL_METHOD 0; elsewhere it compiles to an error rather than to other bits.\n";
+    return std::string(" * Arithmetic: every value is a ") + Store_type(real) +
+           " and every operation one IEEE 754 addition, subtraction,\n"
+           " * multiplication or division in it, rounded to nearest. The sine and the\n"
+           " * exponential are written here from those operations alone (no library call), so\n"
+           " * every compiler and machine that rounds each operation correctly in that type\n"
+           " * computes the same bits as the host build of this export. Build so that\n"
+           " *   - nothing is contracted into fused multiply-adds: -ffp-contract=off (GCC's\n"
+           " *     default in ISO C mode, -std=c99; the file asks other compilers with\n"
+           " *     #pragma STDC FP_CONTRACT OFF), and never -ffast-math or -Ofast;\n"
+           " *   - every operation is evaluated in its declared type, FLT_EVAL_METHOD 0: on\n"
+           " *     32-bit x86 use -msse2 -mfpmath=sse, since the x87 unit widens;\n" +
+           (real == Export_real::Double
+                ? " *   - double is IEEE binary64 (DBL_MANT_DIG 53): avr-gcc's double is 32 bits\n"
+                  " *     unless -mdouble=64; there use the float export.\n"
+                : " *   - float is IEEE binary32 (FLT_MANT_DIG 24).\n") +
+           " * The file refuses to compile where the last two do not hold. A machine that\n"
+           " * flushes subnormal numbers to zero can differ only where a value falls below\n"
+           " * the normal range.\n";
+}
+
+std::string Flash_comment() {
+    return " * Constant tables are declared QUORBEL_CONST (default: const) and read through\n"
+           " * QUORBEL_READ_REAL(address) and QUORBEL_READ_INDEX(address) (default: *address).\n"
+           " * To keep them in flash on an AVR, build for example with\n"
+           " *   avr-gcc -std=c99 -include avr/pgmspace.h -DQUORBEL_CONST=\"const PROGMEM\"\n"
+           " *     -DQUORBEL_READ_REAL=pgm_read_float -DQUORBEL_READ_INDEX=pgm_read_word\n"
+           " * (float export). avr-gcc allows no object above 32 KiB, so Algorithm-3 in float\n"
+           " * fits there up to P = 10; above, Algorithm-1 or 2 keep the tables small.\n"
+           " * or, in GNU C, -std=gnu99 -DQUORBEL_CONST=\"const __flash\" and plain reads.\n";
+}
+
+}  // namespace
+
+Export_memory Memory_of(int P, Export_real real, int algorithm) {
+    const long S = Store_bytes(real);
+    Export_memory m{};
+    m.Ram_bytes = (P + 1 + 10 + (algorithm == 2 ? 785 : 0)) * S;
+    m.Rom_bytes = 784 * 2 + 3L * P * S + (P + 1) * 10L * S;
+    if (algorithm == 3) m.Rom_bytes += 785L * P * S;
+    else m.Rom_bytes += 3 * S;
+    if (real != Export_real::Long_double) m.Rom_bytes += (algorithm == 3 ? 5 : 10) * S;
+    return m;
+}
+
+Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real real, int algorithm,
+                    const std::string& origin) {
+    const std::string P = std::to_string(n.P);
+    const std::string name = "Quorbel-784:" + P + ":10";
+    Exported_c out;
+
+    std::string& h = out.Header;
+    h = std::string("/* ") + Exported_header_name + ": the " + name + " network of " + origin + ",\n" +
+        " * exported as C99 by quorbel-export: Algorithm-" + std::to_string(algorithm) + ", " + Real_name(real) +
+        ".\n *\n" + Memory_comment(n, real, algorithm) + " *\n" +
+        " * int quorbel_classify(const unsigned char pixels[784]) takes the 28 x 28 pixels\n"
+        " * of one image, 0 to 255, row by row as in the MNIST (IDX) files, and returns\n"
+        " * the digit 0 to 9. It depends on nothing but the C library" +
+        (real == Export_real::Long_double ? " (sinl, expl: link with -lm)" : " (not even libm)") +
+        ",\n * allocates nothing and keeps no state between calls.\n *\n" + Exactness_comment(real) + " *\n" +
+        Flash_comment() + " *\n" + " * Network: P = " + P + ", r = " + Hex_literal(n.r) + ", A = " + Hex_literal(n.A) +
+        ", B = " + Hex_literal(n.B) + ",\n * T-pattern \"" + n.T_pattern_name + "\", " + std::to_string(n.Epochs_run) +
+        " epochs, seed " + std::to_string(n.Seed) + "; fingerprints w1 " + Hex_16(n.W1_print) + ",\n * fh " +
+        Hex_16(n.Fh_print) + ", w2 " + Hex_16(n.W2_print) + ".\n */\n" +
+        "#ifndef QUORBEL_NETWORK_H\n#define QUORBEL_NETWORK_H\n\n"
+        "#define QUORBEL_P " + P + "\n#define QUORBEL_ALGORITHM " + std::to_string(algorithm) + "\n\n" +
+        "#ifndef QUORBEL_CONST\n#define QUORBEL_CONST const\n#endif\n"
+        "#ifndef QUORBEL_READ_REAL\n#define QUORBEL_READ_REAL(address) (*(address))\n#endif\n"
+        "#ifndef QUORBEL_READ_INDEX\n#define QUORBEL_READ_INDEX(address) (*(address))\n#endif\n\n"
+        "int quorbel_classify(const unsigned char pixels[784]);\n\n#endif\n";
+
+    std::string& c = out.Source;
+    c = std::string("/* ") + Exported_source_name + ": the " + name + " network; see " + Exported_header_name +
+        ". */\n#include <float.h>\n" + (real == Export_real::Long_double ? "#include <math.h>\n" : "") + "\n#include \"" +
+        Exported_header_name + "\"\n\n";
+    c += "#if defined(__clang__) || !defined(__GNUC__)\n#pragma STDC FP_CONTRACT OFF\n#endif\n\n";
+    c += "#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0\n"
+         "#error \"every operation must be evaluated in its own type (FLT_EVAL_METHOD 0)\"\n#endif\n";
+    if (real == Export_real::Float)
+        c += "#if FLT_MANT_DIG != 24\n#error \"float must be IEEE binary32\"\n#endif\n\n";
+    else
+        c += "#if DBL_MANT_DIG != 53\n#error \"double must be IEEE binary64 (avr-gcc: -mdouble=64, or the float "
+             "export)\"\n#endif\n";
+    if (real == Export_real::Long_double)
+        c += "#if LDBL_MANT_DIG != 64\n#error \"the long-double export needs the x87 80-bit long double\"\n#endif\n\n";
+    else if (real == Export_real::Double)
+        c += "\n";
+    c += std::string("typedef ") + Store_type(real) + " quorbel_store;\ntypedef " + Calc_type(real) +
+         " quorbel_calc;\n";
+    if (real == Export_real::Long_double) {
+        char pi[64];
+        std::snprintf(pi, sizeof pi, "%La", Pi_extended);
+        c += std::string("#define QUORBEL_PI ") + pi + "L\n#define QUORBEL_SIN(x) sinl(x)\n#define QUORBEL_EXP(x) expl(x)\n";
+    } else {
+        c += std::string("#define QUORBEL_OWN_MATH\n#define QUORBEL_EXP_LIMIT ") +
+             (real == Export_real::Float ? "80\n#define QUORBEL_PI 0x1.921fb6p+1f\n" : "700\n#define QUORBEL_PI 0x1.921fb54442d18p+1\n") +
+             "#define QUORBEL_SIN(x) quorbel_sin(x)\n#define QUORBEL_EXP(x) quorbel_exp(x)\n";
+    }
+    if (algorithm == 3) c += "#define QUORBEL_NO_W1_FORMULAS\n";
+    c += "\n";
+    c += Network_math_text;
+    c += "\n";
+
+    std::vector<std::string> pixels;
+    for (const T_pattern_pair& pair : n.T_pattern) pixels.push_back(std::to_string((pair.x - 1) * 28 + (pair.y - 1)));
+    c += "/* Input i (1 to 784) is pixel quorbel_pixel_of_input[i - 1] of the image, the\n"
+         "   pixels counted row by row from 0: the T-pattern's pair (x, y) is pixel 28 (x - 1) + y - 1. */\n";
+    c += "static QUORBEL_CONST unsigned short quorbel_pixel_of_input[784] = {\n" + Rows(pixels, "    ") + "};\n\n";
+
+    const auto table = [&](const char* table_name, const std::vector<double>& values) {
+        std::vector<std::string> literals;
+        for (double v : values) literals.push_back(Store_literal(v, real));
+        c += std::string("static QUORBEL_CONST quorbel_store ") + table_name + "[" + P + "] = {\n" +
+             Rows(literals, "    ") + "};\n";
+    };
+    c += "/* fh of neuron j: ((S - min) / (max - min) - 0.5) - mean, from entry j - 1. */\n";
+    table("quorbel_hidden_max", n.Hidden_max);
+    table("quorbel_hidden_min", n.Hidden_min);
+    table("quorbel_hidden_mean", n.Hidden_mean);
+    c += "\n/* W2[j][k] joins hidden neuron j (0: the bias) to output k. */\n";
+    c += "static QUORBEL_CONST quorbel_store quorbel_W2[" + P + " + 1][10] = {\n";
+    for (std::size_t j = 0; j < n.W2.size(); ++j) {
+        std::vector<std::string> row;
+        for (double w : n.W2[j]) row.push_back(Store_literal(w, real));
+        c += "    {\n" + Rows(row, "        ") + "}" + (j + 1 < n.W2.size() ? ",\n" : "\n");
+    }
+    c += "};\n\n";
+    if (algorithm == 3) {
+        c += "/* W1: row j - 1 holds the 785 weights of hidden neuron j, input 0 (the bias) first. */\n";
+        c += "static QUORBEL_CONST quorbel_store quorbel_W1[" + P + "][785] = {\n";
+        const auto rows = W1_literals(n, s, real);
+        for (std::size_t j = 0; j < rows.size(); ++j)
+            c += "    {\n" + Rows(rows[j], "        ") + "}" + (j + 1 < rows.size() ? ",\n" : "\n");
+        c += "};\n\n";
+    } else {
+        c += "static const quorbel_store quorbel_r = " + Store_literal(n.r, real) +
+             ";\nstatic const quorbel_store quorbel_A = " + Store_literal(n.A, real) +
+             ";\nstatic const quorbel_store quorbel_B = " + Store_literal(n.B, real) + ";\n\n";
+    }
+
+    c += "/* Y[i]: 1 for the bias, else the pixel / 255 as stored. */\n"
+         "static quorbel_store quorbel_input(const unsigned char pixels[784], int i) {\n"
+         "    if (i == 0) return 1;\n"
+         "    return (quorbel_store)pixels[QUORBEL_READ_INDEX(&quorbel_pixel_of_input[i - 1])] / (quorbel_store)255;\n"
+         "}\n\n";
+    c += "int quorbel_classify(const unsigned char pixels[784]) {\n"
+         "    quorbel_store hidden[QUORBEL_P + 1];\n"
+         "    quorbel_store output[10];\n";
+    if (algorithm == 2) c += "    quorbel_store column[785];\n";
+    c += std::string("    int i, j, k, predicted;\n") + (algorithm == 1 ? "    int t;\n" : "") + "\n";
+    c += "    for (j = 1; j <= QUORBEL_P; ++j) {\n"
+         "        quorbel_store sum = 0;\n"
+         "        quorbel_calc min, numerator, denominator;\n"
+         "        for (i = 0; i <= 784; ++i) {\n"
+         "            quorbel_store w;\n";
+    if (algorithm == 3) {
+        c += "            w = QUORBEL_READ_REAL(&quorbel_W1[j - 1][i]);\n";
+    } else if (algorithm == 2) {
+        c += "            /* Neuron j's column from neuron j - 1's, in place; neuron 1's from the seeds. */\n"
+             "            column[i] = j == 1 ? quorbel_seed(i, quorbel_A, quorbel_B) : quorbel_step(column[i], quorbel_r);\n"
+             "            w = column[i];\n";
+    } else {
+        c += "            /* The weight from its seed: j - 1 steps of the recurrence. */\n"
+             "            w = quorbel_seed(i, quorbel_A, quorbel_B);\n"
+             "            for (t = 1; t < j; ++t) w = quorbel_step(w, quorbel_r);\n";
+    }
+    c += "            sum = (quorbel_store)((quorbel_calc)quorbel_input(pixels, i) * w + sum);\n"
+         "        }\n"
+         "        min = QUORBEL_READ_REAL(&quorbel_hidden_min[j - 1]);\n"
+         "        numerator = (quorbel_calc)sum - min;\n"
+         "        denominator = (quorbel_calc)QUORBEL_READ_REAL(&quorbel_hidden_max[j - 1]) - min;\n"
+         "        hidden[j] = (quorbel_store)((numerator / denominator - (quorbel_calc)0.5) -\n"
+         "                                    QUORBEL_READ_REAL(&quorbel_hidden_mean[j - 1]));\n"
+         "    }\n"
+         "    hidden[0] = 1;\n\n"
+         "    for (k = 0; k < 10; ++k) {\n"
+         "        quorbel_store sum = 0;\n"
+         "        for (j = 0; j <= QUORBEL_P; ++j)\n"
+         "            sum = (quorbel_store)((quorbel_calc)hidden[j] * QUORBEL_READ_REAL(&quorbel_W2[j][k]) + sum);\n"
+         "        output[k] = (quorbel_store)((quorbel_calc)1 / ((quorbel_calc)1 + QUORBEL_EXP(-(quorbel_calc)sum)));\n"
+         "    }\n\n"
+         "    /* The largest output; among equal ones 1 if it is one of them, else the lowest. */\n"
+         "    predicted = 1;\n"
+         "    for (k = 0; k < 10; ++k)\n"
+         "        if (output[k] > output[predicted]) predicted = k;\n"
+         "    return predicted;\n"
+         "}\n";
+    return out;
+}

@@ -1,0 +1,108 @@
+// quorbel-export: a saved network as self-contained C99 for small devices.
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/build_info.h"
+#include "app/export/c_export.h"
+#include "frame/atomic_file.h"
+#include "frame/quorbel_error.h"
+
+namespace {
+
+const char* const Usage =
+    "Usage: quorbel-export NETWORK --out DIR [--real long-double|double|float] [--algorithm 1|2|3]\n";
+
+const char* const Help =
+    "Writes the network saved by quorbel-run --save-network as self-contained C99:\n"
+    "DIR/quorbel_network.h with the constants and DIR/quorbel_network.c with\n"
+    "int quorbel_classify(const unsigned char pixels[784]), the pixels row by row as in\n"
+    "the MNIST files. The network file is checked as quorbel-run --load-network checks it.\n"
+    "\n"
+    "  --out DIR          the folder to write the two files to (it must exist)\n"
+    "  --real TYPE        long-double (default): the program's own arithmetic, with\n"
+    "                     sinl and expl, classifying exactly as quorbel-run on this host;\n"
+    "                     double or float: that type throughout, with the export's own\n"
+    "                     sine and exponential, the same bits on every IEEE machine\n"
+    "  --algorithm N      3 (default): W1 as constant data; 2: one column of W1 in RAM;\n"
+    "                     1: no W1, every weight regenerated when used\n"
+    "  --help, --version\n"
+    "\n"
+    "The header's first comment gives the RAM and read-only memory the choice needs.\n"
+    "Exit status: 0 written; 1 the network file was refused or a file not written;\n"
+    "2 the command line was not accepted.\n";
+
+struct Usage_error {
+    std::string message;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<std::string> network, out;
+    Export_real real = Export_real::Long_double;
+    int algorithm = 3;
+    try {
+        for (int k = 1; k < argc; ++k) {
+            const std::string arg = argv[k];
+            auto value = [&]() -> std::string {
+                if (k + 1 >= argc) throw Usage_error{arg + " needs a value"};
+                return argv[++k];
+            };
+            if (arg == "--help" || arg == "-h") {
+                std::cout << Usage << Help;
+                return 0;
+            } else if (arg == "--version") {
+                std::cout << Version_text("quorbel-export");
+                return 0;
+            } else if (arg == "--out") {
+                out = value();
+            } else if (arg == "--real") {
+                const std::string v = value();
+                if (v == "long-double") real = Export_real::Long_double;
+                else if (v == "double") real = Export_real::Double;
+                else if (v == "float") real = Export_real::Float;
+                else throw Usage_error{"--real takes long-double, double or float, not '" + v + "'"};
+            } else if (arg == "--algorithm") {
+                const std::string v = value();
+                if (v != "1" && v != "2" && v != "3") throw Usage_error{"--algorithm takes 1, 2 or 3, not '" + v + "'"};
+                algorithm = v[0] - '0';
+            } else if (arg.rfind("-", 0) == 0 && arg != "-") {
+                throw Usage_error{"unknown option '" + arg + "'"};
+            } else if (network) {
+                throw Usage_error{"unexpected argument '" + arg + "'"};
+            } else {
+                network = arg;
+            }
+        }
+        if (!network) throw Usage_error{"the network file is missing"};
+        if (!out) throw Usage_error{"--out DIR is missing"};
+    } catch (const Usage_error& error) {
+        std::cerr << "quorbel-export: " << error.message << "\n" << Usage << "Try 'quorbel-export --help'.\n";
+        return 2;
+    }
+
+    try {
+        std::error_code error;
+        if (!std::filesystem::is_directory(*out, error))
+            throw Quorbel_error("quorbel-export: the folder \"" + *out + "\" does not exist");
+        const auto state = Make_network_state();
+        const Network_file file = Load_network(*network, *state);
+        const Exported_c c =
+            Export_c(file, *state, real, algorithm, "\"" + std::filesystem::path(*network).filename().string() + "\"");
+        const std::filesystem::path folder(*out);
+        Write_file_atomically((folder / Exported_header_name).string(), c.Header);
+        Write_file_atomically((folder / Exported_source_name).string(), c.Source);
+        const Export_memory memory = Memory_of(file.P, real, algorithm);
+        std::cerr << "quorbel-export: wrote " << (folder / Exported_header_name).string() << " and "
+                  << Exported_source_name << " (RAM " << memory.Ram_bytes << " bytes, read-only "
+                  << memory.Rom_bytes << " bytes)\n";
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return 1;
+    }
+}

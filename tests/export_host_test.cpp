@@ -1,0 +1,211 @@
+// The C export on the host, end to end on the real MNIST: a network trained and
+// saved by the runner, exported in each arithmetic and algorithm, built with the
+// system's C compiler as strict C99 with every warning an error, and run on the
+// 10000 test images. The long-double export must classify every image as the
+// program does; the double and float exports must agree with themselves across
+// the three algorithms, and what they give is reported. The cross-compilers of
+// small devices, where installed, must build the exports that fit them without
+// a warning, and refuse the one that does not.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/export/c_export.h"
+#include "app/runner/runner_main.h"
+#include "frame/paths.h"
+#include "test_support.h"
+
+#ifndef QUORBEL_C_COMPILER
+#error "QUORBEL_C_COMPILER must name the system's C compiler"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Strict = "-std=c99 -Wall -Wextra -pedantic -Werror -O2 -ffp-contract=off";
+
+// Reads the test images file and prints the digit of each of the first N images.
+constexpr const char* Harness = R"(#include <stdio.h>
+#include <stdlib.h>
+#include "quorbel_network.h"
+int main(int argc, char** argv) {
+    unsigned char header[16], pixels[784];
+    int n;
+    const int limit = argc == 3 ? atoi(argv[2]) : 0;
+    FILE* f = argc == 3 ? fopen(argv[1], "rb") : NULL;
+    if (!f || fread(header, 1, 16, f) != 16) return 1;
+    for (n = 0; n < limit && fread(pixels, 1, 784, f) == 784; ++n) printf("%d\n", quorbel_classify(pixels));
+    fclose(f);
+    return 0;
+}
+)";
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Have(const std::string& program) { return Shell("command -v " + program + " >/dev/null 2>&1") == 0; }
+
+// The trained network, its file, and the program's own predictions and labels.
+class Saved_network {
+public:
+    Saved_network() {
+        fs::create_directory_symlink(fs::path(test_support::Real_mnist_folder()) / "Mnist", dir_.Path() / "Mnist");
+        test_support::Write_identity_T_pattern(dir_.Path());
+        std::ostringstream out, err;
+        const int status = runner::Runner_main(
+            {"--workdir", dir_.Path().string(), "--no-pause", "--seed", "5", "--P", "25", "--epochs", "1",
+             "--algorithms", "3", "--save-network", File(), "--predictions", (dir_.Path() / "p.csv").string()},
+            out, err, false);
+        if (status != 0) throw std::runtime_error("the network was not trained: " + err.str());
+        std::istringstream rows(Read(dir_.Path() / "p.csv"));
+        std::string line;
+        std::getline(rows, line);
+        while (std::getline(rows, line)) {
+            const std::size_t first = line.find(','), second = line.find(',', first + 1);
+            labels.push_back(std::stoi(line.substr(first + 1, second - first - 1)));
+            program.push_back(std::stoi(line.substr(second + 1)));
+        }
+        state = Make_network_state();
+        network = Load_network(File(), *state);
+    }
+    std::string File() const { return (dir_.Path() / "net.json").string(); }
+    fs::path Folder() const { return dir_.Path(); }
+
+    std::vector<int> labels, program;
+    std::unique_ptr<Network_state> state;
+    Network_file network;
+
+private:
+    test_support::Temp_dir dir_;
+};
+
+const Saved_network& Network() {
+    static const Saved_network saved;
+    return saved;
+}
+
+const char* Name(Export_real real) {
+    return real == Export_real::Long_double ? "long-double" : real == Export_real::Double ? "double" : "float";
+}
+
+// Writes the export to its own folder; returns the folder.
+fs::path Write_export(Export_real real, int algorithm) {
+    const fs::path folder = Network().Folder() / (std::string(Name(real)) + "-" + std::to_string(algorithm));
+    fs::create_directories(folder);
+    const Exported_c c = Export_c(Network().network, *Network().state, real, algorithm, "\"net.json\"");
+    test_support::Write_file(folder / Exported_header_name, c.Header);
+    test_support::Write_file(folder / Exported_source_name, c.Source);
+    return folder;
+}
+
+// Builds the export with the harness and returns its digits for the first `count` test images.
+std::vector<int> Classify(Export_real real, int algorithm, int count) {
+    const fs::path folder = Write_export(real, algorithm);
+    test_support::Write_file(folder / "harness.c", Harness);
+    const std::string program = (folder / "harness").string();
+    const std::string build = std::string(QUORBEL_C_COMPILER) + " " + Strict + " -I" + folder.string() + " " +
+                              (folder / "harness.c").string() + " " + (folder / Exported_source_name).string() +
+                              " -lm -o " + program;
+    if (Shell(build) != 0) throw std::runtime_error("the export did not build: " + build);
+    const fs::path images = fs::path(test_support::Real_mnist_folder()) / Test_images_file;
+    if (Shell(program + " " + images.string() + " " + std::to_string(count) + " > " + program + ".txt") != 0)
+        throw std::runtime_error("the export did not run");
+    std::vector<int> digits;
+    std::istringstream in(Read(program + ".txt"));
+    for (int d; in >> d;) digits.push_back(d);
+    return digits;
+}
+
+int Agreeing(const std::vector<int>& a, const std::vector<int>& b) {
+    int same = 0;
+    for (std::size_t n = 0; n < a.size() && n < b.size(); ++n) same += a[n] == b[n];
+    return same;
+}
+
+// Algorithm-1 regenerates every weight from its seed: its check takes the first images only.
+constexpr int Algorithm_1_images = 400;
+
+TEST(ExportHost, LongDoubleClassifiesEveryImageAsTheProgram) {
+    const Saved_network& saved = Network();
+    ASSERT_EQ(saved.program.size(), 10000u);
+    for (int algorithm : {3, 2}) {
+        SCOPED_TRACE(algorithm);
+        const std::vector<int> digits = Classify(Export_real::Long_double, algorithm, 10000);
+        ASSERT_EQ(digits.size(), 10000u);
+        EXPECT_EQ(Agreeing(digits, saved.program), 10000);
+    }
+    const std::vector<int> first = Classify(Export_real::Long_double, 1, Algorithm_1_images);
+    EXPECT_EQ(Agreeing(first, saved.program), Algorithm_1_images);
+}
+
+TEST(ExportHost, DoubleAndFloatAgreeWithThemselvesAndAreReported) {
+    const Saved_network& saved = Network();
+    for (Export_real real : {Export_real::Double, Export_real::Float}) {
+        SCOPED_TRACE(Name(real));
+        const std::vector<int> three = Classify(real, 3, 10000), two = Classify(real, 2, 10000);
+        const std::vector<int> one = Classify(real, 1, Algorithm_1_images);
+        ASSERT_EQ(three.size(), 10000u);
+        EXPECT_EQ(Agreeing(two, three), 10000) << "the table and the regenerated columns give other weights";
+        EXPECT_EQ(Agreeing(one, three), Algorithm_1_images) << "the table and the regenerated weights differ";
+        const int agree = Agreeing(three, saved.program), correct = Agreeing(three, saved.labels);
+        const int program_correct = Agreeing(saved.program, saved.labels);
+        std::cout << Name(real) << " export, P = 25, 1 epoch: " << agree << " of 10000 as the program, " << correct
+                  << " correct (the program " << program_correct << ")\n";
+        RecordProperty(std::string(Name(real)) + "_agree", agree);
+        RecordProperty(std::string(Name(real)) + "_correct", correct);
+        // The exports approximate the program; far from it they would be broken.
+        EXPECT_GT(agree, 9000);
+    }
+}
+
+TEST(ExportHost, CrossCompilersBuildWhatFitsTheirDevices) {
+    struct Target {
+        const char* compiler;
+        const char* flags;
+        Export_real real;
+        int algorithm;
+        bool builds;
+    };
+    const char* const Avr_flash =
+        "-mmcu=atmega2560 -Os -include avr/pgmspace.h \"-DQUORBEL_CONST=const PROGMEM\" "
+        "-DQUORBEL_READ_REAL=pgm_read_float -DQUORBEL_READ_INDEX=pgm_read_word";
+    const Target targets[] = {
+        {"avr-gcc", "-mmcu=atmega2560 -Os", Export_real::Float, 1, true},
+        {"avr-gcc", Avr_flash, Export_real::Float, 2, true},
+        {"avr-gcc", "-mmcu=atmega2560 -Os", Export_real::Double, 1, false},  // its double has 24 bits
+        {"arm-none-eabi-gcc", "-mcpu=cortex-m4 -mthumb -O2", Export_real::Double, 3, true},
+        {"arm-none-eabi-gcc", "-mcpu=cortex-m4 -mthumb -O2", Export_real::Float, 1, true},
+        {"arm-none-eabi-gcc", "-mcpu=cortex-m0 -mthumb -Os", Export_real::Float, 2, true},
+        {"arm-none-eabi-gcc", "-mcpu=cortex-m4 -mthumb -O2", Export_real::Long_double, 3, false},
+    };
+    int tried = 0;
+    for (const Target& t : targets) {
+        if (!Have(t.compiler)) continue;
+        SCOPED_TRACE(std::string(t.compiler) + " " + t.flags + " " + Name(t.real));
+        ++tried;
+        const fs::path folder = Write_export(t.real, t.algorithm);
+        const std::string build = std::string(t.compiler) + " -std=c99 -Wall -Wextra -pedantic -Werror " + t.flags +
+                                  " -c " + (folder / Exported_source_name).string() + " -o " +
+                                  (folder / "device.o").string() + " 2>" + (folder / "device.txt").string();
+        EXPECT_EQ(Shell(build) == 0, t.builds) << Read(folder / "device.txt");
+        if (!t.builds) {
+            EXPECT_NE(Read(folder / "device.txt").find("#error"), std::string::npos);
+        }
+    }
+    if (tried == 0) GTEST_SKIP() << "no cross-compiler installed";
+}
+
+}  // namespace
