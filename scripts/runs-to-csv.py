@@ -4,9 +4,10 @@
 Usage: scripts/runs-to-csv.py RESULT.json|FOLDER... > runs.csv
 
 A folder stands for the *.json files in it. Each run is one row; each test
-(Algorithm-3, -2, -1) has its four columns, empty when the run did not test it.
+(Algorithm-3, -2, -1) has its columns, empty when the run did not test it.
 A file that holds no report (a run that failed writes nothing on stdout) is
-named on stderr and left out; the exit status is then 1.
+named on stderr and left out; the exit status is then 1. Reports made before a
+column existed leave it empty.
 """
 import csv
 import json
@@ -15,16 +16,60 @@ import sys
 
 ALGORITHMS = ["Algorithm-3", "Algorithm-2", "Algorithm-1"]
 PER_ALGORITHM = ["correct", "accuracy", "all_t_ms", "t_per_image_ms"]
+# Added later, after the columns above: (column, path in the test's object).
+PER_ALGORITHM_MORE = [
+    ("t_us_min", ("t_per_image_us", "min")),
+    ("t_us_median", ("t_per_image_us", "median")),
+    ("t_us_max", ("t_per_image_us", "max")),
+    ("repeats_agree", ("repeats_agree",)),
+    ("mem_w1", ("memory_bytes", "w1")),
+    ("mem_w1_tiles", ("memory_bytes", "w1_tiles")),
+    ("mem_other", ("memory_bytes", "other")),
+    ("sines", ("work_per_image", "sines")),
+    ("logistic_steps", ("work_per_image", "logistic_steps")),
+    ("multiply_adds", ("work_per_image", "multiply_adds")),
+    ("exponentials", ("work_per_image", "exponentials")),
+]
 FINGERPRINTS = ["w1", "fh", "w2_start", "w2", "outputs"]
+STAGES = ["load_mnist", "tpattern", "w1_w2", "fh", "training", "algorithm_3", "algorithm_2", "algorithm_1"]
+MORE = [
+    ("schema_version", ("schema_version",)),
+    ("p_replaced", ("p_replaced",)),
+    ("repeats", ("repeats",)),
+    ("outputs_agree", ("outputs_agree",)),
+    ("total_ms", ("total", "ms")),
+] + [(f"stage_{name}_ms", ("stage_ms", name)) for name in STAGES] + [
+    ("version", ("provenance", "version")),
+    ("compiler", ("provenance", "compiler")),
+    ("cpu_model", ("provenance", "cpu_model")),
+    ("cpu_mhz", ("provenance", "cpu_mhz")),
+    ("host", ("provenance", "host")),
+    ("start_time", ("provenance", "start_time")),
+]
+
+
+def short(name):
+    return "alg" + name[-1]
 
 
 def columns():
     head = ["file", "network", "P", "epochs_run", "seed", "r", "A", "B", "tpattern"]
     for name in ALGORITHMS:
-        short = "alg" + name[-1]
-        head += [f"{short}_{key}" for key in PER_ALGORITHM]
+        head += [f"{short(name)}_{key}" for key in PER_ALGORITHM]
     head += ["total_min", "total_s"] + [f"fp_{key}" for key in FINGERPRINTS]
+    head += [column for column, _ in MORE]
+    for name in ALGORITHMS:
+        head += [f"{short(name)}_{column}" for column, _ in PER_ALGORITHM_MORE]
     return head
+
+
+def lookup(report, path):
+    value = report
+    for key in path:
+        if not isinstance(value, dict) or value.get(key) is None:
+            return ""
+        value = value[key]
+    return value
 
 
 def row(path, report):
@@ -35,8 +80,13 @@ def row(path, report):
         values += [test[key] if test else "" for key in PER_ALGORITHM]
     values += [report["total"]["min"], report["total"]["s"]]
     values += [report["fingerprints"][key] for key in FINGERPRINTS]
+    values += [lookup(report, where) for _, where in MORE]
+    for name in ALGORITHMS:
+        test = tests.get(name, {})
+        values += [lookup(test, where) for _, where in PER_ALGORITHM_MORE]
     # repr() of a float is the shortest text that reads back to the same double.
-    return [repr(v) if isinstance(v, float) else v for v in values]
+    return [("true" if v else "false") if isinstance(v, bool) else repr(v) if isinstance(v, float) else v
+            for v in values]
 
 
 def files(arguments):

@@ -303,13 +303,19 @@ TEST(RunnerReport, TextShowsWhatTheWindowShowsAtTheEndThenTheCosts) {
               "Algorithm-1   Accuracy=97.53   All_t[ms]=123456   talg1[ms]=12.3456\n"
               "Time[min]=62   Time[s]=3\n");
     for (const char* line : {
-             "Algorithm-3             157000         16017         0               0          19885   10   "
-             "120.000 / 123.457 / 130.000\n",
-             "Algorithm-1                  8         16017     19625          235500          19885   10   "
-             "372345.600 / 372345.700 / 372345.800\n",
-             "Stages [ms]:  load_mnist 812.5  training 6000.2  algorithm_3 1235.0  algorithm_1 3723457.0\n",
-             "Confusion matrix, the same for every test (rows: the true digit):\n",
-             "             9    22     0     0     0     0     0     0     0     0   978        97.80\n",
+             "Algorithm-3    157000    16017        0          0     19885   10\n",
+             "Algorithm-1         8    16017    19625     235500     19885   10\n",
+             "Time per image [us], 3 runs      min     median        max\n"
+             "Algorithm-3             120.000    123.457    130.000\n"
+             "Algorithm-1          372345.600 372345.700 372345.800\n",
+             "Stage times [ms], without the pauses\n"
+             "  load_mnist         812.5\n"
+             "  training          6000.2\n"
+             "  algorithm_3       1235.0\n"
+             "  algorithm_1    3723457.0\n"
+             "Start to its end [ms]: 3724456.5\n",
+             "Confusion matrix, the same for every test (rows: the true digit)\n",
+             "  9   22    0    0    0    0    0    0    0    0  978       97.80\n",
              "     1     0.085013                    61.33\n",
              "     2     0.070000                    70.10\n",
          })

@@ -57,14 +57,14 @@ std::vector<double> Class_accuracy(const Confusion_matrix& c) {
 }
 
 std::string Confusion_text(const Confusion_matrix& c) {
-    std::string text = "true\\predicted";
-    for (int k = 0; k <= N_max; ++k) text += Column(std::to_string(k), 6);
-    text += "   correct[%]\n";
+    std::string text = "   ";
+    for (int k = 0; k <= N_max; ++k) text += Column(std::to_string(k), 5);
+    text += "  correct[%]\n";
     const std::vector<double> accuracy = Class_accuracy(c);
     for (int digit = 0; digit <= N_max; ++digit) {
-        text += Column(std::to_string(digit), 14);
-        for (std::int32_t n : c[digit]) text += Column(std::to_string(n), 6);
-        text += Column(Fixed(accuracy[digit], 2), 13) + "\n";
+        text += Column(std::to_string(digit), 3);
+        for (std::int32_t n : c[digit]) text += Column(std::to_string(n), 5);
+        text += Column(Fixed(accuracy[digit], 2), 12) + "\n";
     }
     return text;
 }
@@ -100,34 +100,43 @@ std::string Text_report(const Run_result& result) {
         text += a.Name + "   Accuracy=" + a.Accuracy_text + "   " + a.Total_text + "   " + a.Per_image_text + "\n";
     text += result.Time_min_text + "   " + result.Time_s_text + "\n";
 
-    text += "\nPer test image     W1[bytes]  other[bytes]     sines  logistic steps  multiply-adds  exp"
-            "   t[us]";
-    if (result.Repeats > 1) text += " min / median / max of " + std::to_string(result.Repeats);
-    text += "\n";
+    text += "\nPer test image: bytes of W1 held and of all else read; operations\n"
+            "             W1 bytes    other    sines   logistic  mult-add  exp\n";
     for (const Algorithm_result& a : result.Algorithms) {
         const Memory_bytes m = Memory_per_algorithm(a.Number, result.P);
         const Work_counts w = Work_per_image(a.Number, result.P);
-        const Spread t = Spread_of(Per_image_us(a));
-        text += a.Name + Column(std::to_string(m.W1), 19) + Column(std::to_string(m.Other()), 14) +
-                Column(std::to_string(w.Sines), 10) + Column(std::to_string(w.Logistic_steps), 16) +
-                Column(std::to_string(w.Multiply_adds), 15) + Column(std::to_string(w.Exponentials), 5) + "   " +
-                (result.Repeats > 1 ? Fixed(t.Min, 3) + " / " + Fixed(t.Median, 3) + " / " + Fixed(t.Max, 3)
-                                    : Fixed(t.Median, 3)) +
-                (Repeats_agree(a) ? "" : "   OUTPUTS DIFFER BETWEEN REPEATS") + "\n";
+        text += a.Name + Column(std::to_string(m.W1), 10) + Column(std::to_string(m.Other()), 9) +
+                Column(std::to_string(w.Sines), 9) + Column(std::to_string(w.Logistic_steps), 11) +
+                Column(std::to_string(w.Multiply_adds), 10) + Column(std::to_string(w.Exponentials), 5) + "\n";
     }
 
-    text += "\nStages [ms]:";
-    std::vector<Control> shown;  // the window's run; the repeats are in t[us]
+    text += "\nTime per image [us]";
+    text += result.Repeats > 1 ? ", " + std::to_string(result.Repeats) + " runs      min     median        max\n" : "\n";
+    for (const Algorithm_result& a : result.Algorithms) {
+        const Spread t = Spread_of(Per_image_us(a));
+        text += a.Name;
+        if (result.Repeats > 1)
+            text += "          " + Column(Fixed(t.Min, 3), 10) + Column(Fixed(t.Median, 3), 11) +
+                    Column(Fixed(t.Max, 3), 11);
+        else
+            text += Column(Fixed(t.Median, 3), 12);
+        text += std::string(Repeats_agree(a) ? "" : "   OUTPUTS DIFFER BETWEEN REPEATS") + "\n";
+    }
+
+    text += "\nStage times [ms], without the pauses\n";
+    std::vector<Control> shown;  // the window's run; the repeats are in the times above
     for (const Stage_time& stage : result.Stages) {
         if (std::find(shown.begin(), shown.end(), stage.Label) != shown.end()) continue;
         shown.push_back(stage.Label);
-        text += std::string("  ") + Stage_key(stage.Label) + " " + Fixed(stage.Ms, 1);
+        std::string name = "  " + std::string(Stage_key(stage.Label));
+        name.resize(14, ' ');
+        text += name + Column(Fixed(stage.Ms, 1), 12) + "\n";
     }
-    text += "\nTotal [ms]: " + Fixed(result.Total_ms, 1) + "\n";
+    text += "Start to its end [ms]: " + Fixed(result.Total_ms, 1) + "\n";
 
     if (!result.Algorithms.empty()) {
         if (Algorithms_agree(result)) {
-            text += "\nConfusion matrix, the same for every test (rows: the true digit):\n";
+            text += "\nConfusion matrix, the same for every test (rows: the true digit)\n";
             text += Confusion_text(result.Algorithms.front().Confusion);
         } else {
             text += "\nThe tests gave different outputs; the confusion matrix of each:\n";

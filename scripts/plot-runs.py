@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""Draws the results of quorbel-run's JSON reports as PNG plots.
+
+Usage: scripts/plot-runs.py RESULT.json|FOLDER... --out DIR
+
+A folder stands for the *.json files in it. Writes into DIR:
+  accuracy_vs_P.png        test accuracy against P, every run a point
+  time_per_image_vs_P.png  time per test image against P for each algorithm,
+                           log scale; the bars span the repeats (min to max)
+  memory_vs_P.png          bytes of W1 each algorithm holds against P, and W1
+                           with everything else read per image, log scale
+  learning_curves.png      training MSE and Algorithm-3's test accuracy after
+                           every epoch, of the runs made with --curve
+  confusion_matrix.png     the confusion matrix of the most accurate run
+Needs matplotlib (Debian: python3-matplotlib). A file that holds no report is
+named on stderr and left out; the exit status is then 1 (2 without any report).
+"""
+import argparse
+import json
+import pathlib
+import statistics
+import sys
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+import matplotlib.ticker  # noqa: E402
+
+ALGORITHMS = ["Algorithm-3", "Algorithm-2", "Algorithm-1"]
+STYLE = {"Algorithm-3": ("tab:blue", "o"), "Algorithm-2": ("tab:orange", "s"), "Algorithm-1": ("tab:green", "^")}
+WHAT = {
+    "Algorithm-3": "Algorithm-3 (W1 stored)",
+    "Algorithm-2": "Algorithm-2 (one column regenerated)",
+    "Algorithm-1": "Algorithm-1 (every weight regenerated)",
+}
+
+
+def files(arguments):
+    for argument in arguments:
+        path = pathlib.Path(argument)
+        if path.is_dir():
+            yield from sorted(path.glob("*.json"))
+        else:
+            yield path
+
+
+def load(arguments):
+    reports, status = [], 0
+    for path in files(arguments):
+        try:
+            report = json.loads(path.read_text())
+            report["algorithms"]  # noqa: B018 - a report has its tests
+            reports.append(report)
+        except (OSError, ValueError, KeyError, TypeError) as error:
+            print(f"plot-runs: {path}: no report ({error})", file=sys.stderr)
+            status = 1
+    return reports, status
+
+
+def tests(report):
+    return {test["name"]: test for test in report["algorithms"]}
+
+
+def accuracy(test):
+    value = test["accuracy"]
+    return float(value.replace(",", ".")) if isinstance(value, str) else value  # older reports held the text
+
+
+def p_axis(axes, ps):
+    """A log axis of P with the values of the sweep as its ticks."""
+    axes.set_xscale("log")
+    axes.set_xticks(ps)
+    axes.xaxis.set_major_formatter(matplotlib.ticker.ScalarFormatter())
+    axes.xaxis.set_minor_locator(matplotlib.ticker.NullLocator())
+    axes.set_xlabel("P, hidden neurons")
+
+
+def finish(figure, axes, path, title):
+    axes.set_title(title)
+    axes.grid(True, which="both", alpha=0.3)
+    figure.tight_layout()
+    figure.savefig(path, dpi=110)
+    plt.close(figure)
+
+
+def plot_accuracy(reports, out):
+    figure, axes = plt.subplots(figsize=(6.4, 4.2))
+    by_p = {}
+    for report in reports:
+        first = report["algorithms"][0]
+        by_p.setdefault(report["P"], []).append(accuracy(first))
+    ps = sorted(by_p)
+    for p in ps:
+        axes.scatter([p] * len(by_p[p]), by_p[p], color="tab:blue", s=18, alpha=0.6)
+    axes.plot(ps, [statistics.median(by_p[p]) for p in ps], color="tab:blue", label="median of the runs")
+    p_axis(axes, ps)
+    axes.set_ylabel("test accuracy [%] (the same for all three algorithms)")
+    axes.legend()
+    finish(figure, axes, out / "accuracy_vs_P.png", "Accuracy against P")
+
+
+def plot_time(reports, out):
+    figure, axes = plt.subplots(figsize=(6.4, 4.2))
+    for name in ALGORITHMS:
+        points = {}
+        for report in reports:
+            test = tests(report).get(name)
+            if not test:
+                continue
+            spread = test.get("t_per_image_us")
+            if spread is None:  # an older report: its one reading in ms
+                us = float(str(test["t_per_image_ms"]).replace(",", ".")) * 1000
+                spread = {"min": us, "median": us, "max": us}
+            points.setdefault(report["P"], []).append(spread)
+        if not points:
+            continue
+        ps = sorted(points)
+        median = [statistics.median(s["median"] for s in points[p]) for p in ps]
+        low = [min(s["min"] for s in points[p]) for p in ps]
+        high = [max(s["max"] for s in points[p]) for p in ps]
+        colour, marker = STYLE[name]
+        axes.errorbar(ps, median, yerr=[[m - l for m, l in zip(median, low)], [h - m for m, h in zip(median, high)]],
+                      color=colour, marker=marker, capsize=3, label=WHAT[name])
+    p_axis(axes, sorted({r["P"] for r in reports}))
+    axes.set_yscale("log")
+    axes.set_ylabel("time per test image [µs]")
+    axes.legend(fontsize=8)
+    finish(figure, axes, out / "time_per_image_vs_P.png", "Time per image: median, bars from min to max")
+
+
+def plot_memory(reports, out):
+    figure, axes = plt.subplots(figsize=(6.4, 4.2))
+    drawn = False
+    for name in ALGORITHMS:
+        points = {}
+        for report in reports:
+            test = tests(report).get(name)
+            if test and "memory_bytes" in test:
+                points[report["P"]] = test["memory_bytes"]
+        if not points:
+            continue
+        drawn = True
+        ps = sorted(points)
+        colour, marker = STYLE[name]
+        axes.plot(ps, [points[p]["w1"] for p in ps], color=colour, marker=marker, label=f"{WHAT[name]}: W1")
+        axes.plot(ps, [points[p]["w1"] + points[p]["other"] for p in ps], color=colour, linestyle="--",
+                  label=f"{name}: W1 + all else read per image")
+    p_axis(axes, sorted({r["P"] for r in reports}))
+    axes.set_yscale("log")
+    axes.set_ylabel("bytes")
+    if drawn:
+        axes.legend(fontsize=7)
+    finish(figure, axes, out / "memory_vs_P.png", "Memory of each algorithm while it classifies")
+
+
+def plot_curves(reports, out):
+    figure, (error, correct) = plt.subplots(1, 2, figsize=(9.6, 4.2))
+    with_curve = sorted((r for r in reports if r.get("curve")), key=lambda r: (r["P"], r["seed"]))
+    colours = {p: plt.cm.viridis(i / max(1, len({r["P"] for r in with_curve}) - 1))
+               for i, p in enumerate(sorted({r["P"] for r in with_curve}))}
+    labelled = set()
+    for report in with_curve:
+        curve = report["curve"]
+        epochs = [point["epoch"] for point in curve]
+        label = None if report["P"] in labelled else f"P = {report['P']}"
+        labelled.add(report["P"])
+        style = dict(color=colours[report["P"]], marker=".", linewidth=1, label=label)
+        error.plot(epochs, [point["training_mse"] for point in curve], **style)
+        correct.plot(epochs, [point["test_accuracy"] for point in curve], **style)
+    error.set_ylabel("training mean squared error")
+    correct.set_ylabel("test accuracy by Algorithm-3 [%]")
+    for axes in (error, correct):
+        axes.set_xlabel("epoch")
+        axes.xaxis.set_major_locator(matplotlib.ticker.MaxNLocator(integer=True))
+        axes.grid(True, alpha=0.3)
+        if not with_curve:
+            axes.text(0.5, 0.5, "no run was made with --curve", ha="center", va="center", transform=axes.transAxes)
+    if with_curve:
+        correct.legend(fontsize=7, loc="center left", bbox_to_anchor=(1.02, 0.5))
+    seeds = len({r["seed"] for r in with_curve})
+    figure.suptitle("Learning curves" + (f" ({seeds} seeds per P)" if seeds > 1 else ""))
+    figure.tight_layout()
+    figure.savefig(out / "learning_curves.png", dpi=110)
+    plt.close(figure)
+
+
+def plot_confusion(reports, out):
+    with_matrix = [r for r in reports if "confusion" in r["algorithms"][0]]
+    figure, axes = plt.subplots(figsize=(5.6, 5.0))
+    if not with_matrix:
+        axes.text(0.5, 0.5, "no report holds a confusion matrix", ha="center", va="center")
+        finish(figure, axes, out / "confusion_matrix.png", "Confusion matrix")
+        return
+    best = max(with_matrix, key=lambda r: accuracy(r["algorithms"][0]))
+    matrix = best["algorithms"][0]["confusion"]
+    image = axes.imshow(matrix, cmap="Blues")
+    for row in range(10):
+        for column in range(10):
+            value = matrix[row][column]
+            axes.text(column, row, str(value), ha="center", va="center", fontsize=6,
+                      color="white" if value > max(map(max, matrix)) / 2 else "black")
+    axes.set_xticks(range(10))
+    axes.set_yticks(range(10))
+    axes.set_xlabel("predicted digit")
+    axes.set_ylabel("true digit")
+    figure.colorbar(image, ax=axes, fraction=0.046)
+    agree = "" if best.get("outputs_agree", True) else " (the tests differ: Algorithm-3's)"
+    title = f"Confusion matrix, P = {best['P']}, {accuracy(best['algorithms'][0]):.2f} %{agree}"
+    axes.set_title(title, fontsize=10)
+    figure.tight_layout()
+    figure.savefig(out / "confusion_matrix.png", dpi=110)
+    plt.close(figure)
+
+
+def main(arguments):
+    parser = argparse.ArgumentParser(description=__doc__.strip().splitlines()[0],
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("results", nargs="+", help="JSON reports, or folders of them")
+    parser.add_argument("--out", required=True, help="folder for the PNG files")
+    options = parser.parse_args(arguments)
+    reports, status = load(options.results)
+    if not reports:
+        print("plot-runs: no report to plot", file=sys.stderr)
+        return 2
+    out = pathlib.Path(options.out)
+    out.mkdir(parents=True, exist_ok=True)
+    for plot in (plot_accuracy, plot_time, plot_memory, plot_curves, plot_confusion):
+        plot(reports, out)
+    print(f"plot-runs: {len(reports)} runs drawn into {out}", file=sys.stderr)
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
