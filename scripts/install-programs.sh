@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs quorbel, quorbel-run and quorbel-tpattern from a build folder with
+# Installs quorbel, quorbel-run, quorbel-tpattern and quorbel-export from a build folder with
 # `cmake --install` into $QUORBEL_PREFIX (default ~/.local), and says where
 # they went and whether that folder is on PATH.
 #
@@ -10,7 +10,7 @@ build=${1:-$root/build/release}
 prefix=${QUORBEL_PREFIX:-$HOME/.local}
 log=$(cmake --install "$build" --prefix "$prefix" 2>&1) || { echo "$log" >&2; exit 1; }
 bin=$(realpath -m "$prefix/bin")
-echo "Installed quorbel, quorbel-run and quorbel-tpattern in $bin"
+echo "Installed quorbel, quorbel-run, quorbel-tpattern and quorbel-export in $bin"
 case ":$PATH:" in
     *":$bin:"* | *":$bin/:"*) ;;
     *) echo "$bin is not on PATH; add it, for example: export PATH=\"$bin:\$PATH\"" ;;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and starts the program: installs the Debian packages, finds
 # MNIST (scripts/find-mnist.sh: $QUORBEL_MNIST_FROM, ../shared/data/mnist, the
-# per-user cache, or a download), builds, installs quorbel, quorbel-run and
+# per-user cache, or a download), builds, installs quorbel, quorbel-run, quorbel-export and
 # quorbel-tpattern into $QUORBEL_PREFIX (default ~/.local), prepares a data
 # folder (MNIST in Mnist/, the default T-pattern in VMproect/, the manual) and
 # starts the window there.

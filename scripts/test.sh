@@ -2,7 +2,7 @@
 # Installs what is needed, finds the real MNIST files (scripts/find-mnist.sh:
 # $QUORBEL_MNIST_FROM, ../shared/data/mnist, the per-user cache, or a download),
 # builds everything, runs every test (the Qt tests on the offscreen platform)
-# and installs the three programs (scripts/install-programs.sh).
+# and installs the programs (scripts/install-programs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -681,7 +681,7 @@ TEST(BadInput, NetworkFiles) {
         {"network file missing", {}, load(missing),
          Lines({"Cannot open the network file \"" + missing + "\". No such file or directory"}), Incomplete},
         {"network file empty", {}, load(empty), Lines({source(empty) + " is empty"}), Incomplete},
-        {"network file cut short", {}, load(cut),
+        {"network file cut short, predictions asked for", {}, Args{"--load-network", cut, "--predictions", files.Path("predictions")},
          Lines({source(cut) + " is cut short: its JSON ends after " + std::to_string(valid.size() - 40) +
                 " bytes, before it is complete"}),
          Incomplete},
@@ -709,6 +709,7 @@ TEST(BadInput, NetworkFiles) {
          {{"P", 2}, {"epochs_run", 1}, {"seed", 1}, {"network", "Quorbel-784:2:10"}}},
     };
     EXPECT_EQ(Run_table(cases), 14);
+    EXPECT_FALSE(fs::exists(files.Path("predictions"))) << "a refused network writes no predictions";
     EXPECT_EQ(Read_file(files.Path("valid")), valid) << "a loaded network file is only read";
 }
 

@@ -208,4 +208,34 @@ TEST(ExportHost, CrossCompilersBuildWhatFitsTheirDevices) {
     if (tried == 0) GTEST_SKIP() << "no cross-compiler installed";
 }
 
+// The built program: what it writes, what it refuses, and its statuses.
+TEST(ExportHost, TheCommandWritesOrRefusesWithItsStatus) {
+    const test_support::Temp_dir dir;
+    const std::string out = (dir.Path() / "out").string(), log = (dir.Path() / "log").string();
+    fs::create_directories(out);
+    const std::string cut = (dir.Path() / "cut.json").string();
+    test_support::Write_file(cut, Read(Network().File()).substr(0, 100));
+    const auto run = [&](const std::string& args) {
+        return Shell(std::string(QUORBEL_EXPORT_BINARY) + " " + args + " 2>" + log);
+    };
+    EXPECT_EQ(run(Network().File() + " --out " + out + " --real float --algorithm 1"), 0) << Read(log);
+    const std::string header = Read(fs::path(out) / Exported_header_name);
+    EXPECT_EQ(header.rfind("/* quorbel_network.h: the Quorbel-784:25:10 network of \"net.json\",", 0), 0u);
+    EXPECT_NE(header.find("RAM: 144 bytes"), std::string::npos) << "26 hidden values and 10 outputs of 4 bytes";
+    EXPECT_NE(header.find("Read-only memory: 2960 bytes"), std::string::npos);
+    EXPECT_NE(header.find("Algorithm-1 keeps no W1"), std::string::npos);
+
+    fs::remove_all(out);
+    fs::create_directories(out);
+    EXPECT_EQ(run(cut + " --out " + out), 1);
+    EXPECT_EQ(Read(log), "The network file \"" + cut +
+                             "\" is cut short: its JSON ends after 100 bytes, before it is complete\n");
+    EXPECT_TRUE(fs::is_empty(out)) << "nothing written";
+    EXPECT_EQ(run(Network().File() + " --out " + out + " --real half"), 2);
+    EXPECT_EQ(Read(log).substr(0, 60), "quorbel-export: --real takes long-double, double or float, n");
+    EXPECT_EQ(run(Network().File()), 2);
+    EXPECT_EQ(run(Network().File() + " --out " + (dir.Path() / "absent").string()), 1);
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
 }  // namespace
