@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one fuzzer for a given time: scripts/fuzz.sh NAME SECONDS [libFuzzer options...]
-#   NAME: t_pattern, mnist_loader or text_number
+#   NAME: t_pattern, mnist_loader, text_number or network_file
 # Builds the harnesses with clang (build/fuzz) when needed. The committed corpus
 # fuzz/corpus/NAME is read and never written; what the run finds is kept in
 # build/fuzz/corpus/NAME and, for an input that breaks a rule or crashes, in
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 if [ $# -lt 2 ]; then
-  echo "usage: $0 NAME SECONDS [libFuzzer options...]   (NAME: t_pattern, mnist_loader, text_number)" >&2
+  echo "usage: $0 NAME SECONDS [libFuzzer options...]   (NAME: t_pattern, mnist_loader, text_number, network_file)" >&2
   exit 2
 fi
 name=$1
@@ -21,7 +21,8 @@ case "$name" in
   # A complete load reads 55 MB; the state and the hidden-value cache take 160 MB.
   mnist_loader) limits=(-max_len=4096 -timeout=120 -rss_limit_mb=4096) ;;
   text_number) limits=(-max_len=64 -dict="$root/fuzz/text_number.dict") ;;
-  *) echo "unknown fuzzer '$name' (t_pattern, mnist_loader, text_number)" >&2; exit 2 ;;
+  network_file) limits=(-max_len=16384 -dict="$root/fuzz/network_file.dict") ;;
+  *) echo "unknown fuzzer '$name' (t_pattern, mnist_loader, text_number, network_file)" >&2; exit 2 ;;
 esac
 
 build="$root/build/fuzz"
