@@ -208,6 +208,32 @@ TEST(ExportHost, CrossCompilersBuildWhatFitsTheirDevices) {
     if (tried == 0) GTEST_SKIP() << "no cross-compiler installed";
 }
 
+// The read-only memory the header states is what the compiled tables take: the
+// object's .rodata holds them, each aligned, and nothing else of size.
+TEST(ExportHost, TheHeaderStatesTheTablesTheCodeHolds) {
+    if (!Have("size")) GTEST_SKIP() << "no size(1)";
+    for (Export_real real : {Export_real::Long_double, Export_real::Double, Export_real::Float})
+        for (int algorithm : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(Name(real)) + " " + std::to_string(algorithm));
+            const fs::path folder = Write_export(real, algorithm);
+            const Export_memory memory = Memory_of(25, real, algorithm);
+            const std::string header = Read(folder / Exported_header_name);
+            EXPECT_NE(header.find("RAM: " + std::to_string(memory.Ram_bytes) + " bytes"), std::string::npos);
+            EXPECT_NE(header.find("Read-only memory: " + std::to_string(memory.Rom_bytes) + " bytes"), std::string::npos);
+            const std::string object = (folder / "tables.o").string(), sizes = (folder / "sizes.txt").string();
+            ASSERT_EQ(Shell(std::string(QUORBEL_C_COMPILER) + " " + Strict + " -c " +
+                            (folder / Exported_source_name).string() + " -o " + object + " && size -A " + object +
+                            " > " + sizes),
+                      0);
+            std::istringstream lines(Read(sizes));
+            long rodata = -1;
+            for (std::string section, bytes, rest; lines >> section >> bytes && std::getline(lines, rest);)
+                if (section == ".rodata") rodata = std::stol(bytes);
+            EXPECT_GE(rodata, memory.Rom_bytes);
+            EXPECT_LE(rodata, memory.Rom_bytes + 256) << "more in the tables than the header says";
+        }
+}
+
 // The built program: what it writes, what it refuses, and its statuses.
 TEST(ExportHost, TheCommandWritesOrRefusesWithItsStatus) {
     const test_support::Temp_dir dir;
