@@ -13,9 +13,11 @@
 #   --keep DIR        keep the exports, firmware and predictions in DIR
 #
 # Devices: ATmega328P (32 KB flash, 2 KB RAM) and ATmega2560 (256 KB, 8 KB) in
-# float, simulated by simavr at 16 MHz; a Cortex-M3, the Stellaris LM3S6965
-# (256 KB, 64 KB) of qemu's lm3s6965evb board, in double and in float, with
-# the images read through semihosting. The host build is the system compiler's.
+# float, simulated by simavr at 16 MHz; two Cortex-M boards of qemu, in double
+# and in float, with the images read through semihosting: the Stellaris
+# LM3S6965 (Cortex-M3, 256 KB, 64 KB) of lm3s6965evb, all arithmetic in
+# software, and the STM32F405 (Cortex-M4F, 1 MB, 128 KB) of netduinoplus2,
+# float in the FPU. The host build is the system compiler's.
 # A build that the device cannot hold is not run: its row gives the bytes
 # needed and the bytes the device has.
 #
@@ -169,10 +171,17 @@ row() {  # KEY DEVICE ALGORITHM REAL
                 "$harness/avr_firmware.c" "$out"/*.c -lm > "$dir/build.log" 2>&1; then
                 sizes=$(avr-size "$dir/firmware.elf" | tail -n 1)
             fi ;;
-        Cortex-M3)
-            flash_has=262144; ram_has=65536
-            if arm-none-eabi-gcc -std=c99 -O2 -mcpu=cortex-m3 -mthumb -ffp-contract=off -ffunction-sections \
-                -fdata-sections --specs=nano.specs -nostartfiles -T "$harness/lm3s6965.ld" -I "$out" \
+        LM3S6965 | STM32F405)
+            local target
+            if [[ $device == LM3S6965 ]]; then
+                flash_has=262144; ram_has=65536
+                target=(-mcpu=cortex-m3 -T "$harness/lm3s6965.ld")
+            else
+                flash_has=1048576; ram_has=131072
+                target=(-mcpu=cortex-m4 -mfloat-abi=hard -mfpu=fpv4-sp-d16 -T "$harness/stm32f405.ld")
+            fi
+            if arm-none-eabi-gcc -std=c99 -O2 "${target[@]}" -mthumb -ffp-contract=off -ffunction-sections \
+                -fdata-sections --specs=nano.specs -nostartfiles -I "$out" \
                 -Wl,--gc-sections -o "$dir/firmware.elf" "$harness/cortexm_startup.c" \
                 "$harness/cortexm_firmware.c" "$out"/*.c -lm > "$dir/build.log" 2>&1; then
                 sizes=$(arm-none-eabi-size "$dir/firmware.elf" | tail -n 1)
@@ -203,8 +212,10 @@ row() {  # KEY DEVICE ALGORITHM REAL
                     cycles=$(grep -v '^stack' "$dir/run.txt" | awk '{ s += $2 } END { if (NR) printf "%.0f", s / NR }')
                     stack=$(awk '/^stack/ { print $2 }' "$dir/run.txt")
                 else ran=0; fi ;;
-            Cortex-M3)
-                if (cd "$dir" && qemu-system-arm -M lm3s6965evb -nographic -monitor none -serial none \
+            LM3S6965 | STM32F405)
+                local board=lm3s6965evb
+                [[ $device == STM32F405 ]] && board=netduinoplus2
+                if (cd "$dir" && qemu-system-arm -M "$board" -nographic -monitor none -serial none \
                         -semihosting-config enable=on,target=native -kernel firmware.elf) > "$dir/run.log" 2>&1; then
                     grep -v '^stack' "$dir/predictions.txt" > "$dir/digits.txt" || true
                     stack=$(awk '/^stack/ { print $2 }' "$dir/predictions.txt")
@@ -237,9 +248,9 @@ row() {  # KEY DEVICE ALGORITHM REAL
 
 mkdir -p "$work/rows"
 keys=()
-for device in ATmega328P ATmega2560 Cortex-M3; do
+for device in ATmega328P ATmega2560 LM3S6965 STM32F405; do
     reals=(float)
-    [[ $device == Cortex-M3 ]] && reals=(double float)
+    [[ $device == ATmega* ]] || reals=(double float)
     for algorithm in 1 2 3; do
         for real in "${reals[@]}"; do
             key=$device-$algorithm-$real
@@ -262,7 +273,8 @@ for key in "${keys[@]}"; do
     IFS=$'\x1f' read -r device algorithm real flash ram stack cycles checked agree correct note failed < "$work/rows/$key"
     [[ $failed == 0 ]] || status=1
     name=$device
-    [[ $device == Cortex-M3 ]] && name="Cortex-M3 (LM3S6965)"
+    [[ $device == LM3S6965 ]] && name="LM3S6965 (Cortex-M3)"
+    [[ $device == STM32F405 ]] && name="STM32F405 (Cortex-M4F)"
     ram_text=${ram:-$dash}
     [[ -n $stack && -n $ram ]] && ram_text="$((ram + stack)) ($ram + $stack)"
     if [[ -n $note && -z $checked ]]; then

@@ -1,8 +1,9 @@
-/* Firmware for the Cortex-M3 board that qemu emulates (lm3s6965evb). Through
-   semihosting it reads the test images from images.bin in qemu's working
-   folder (784 bytes each, in the IDX file's order) and writes one digit per
-   line to predictions.txt, then "stack BYTES": the deepest the stack went,
-   found from the pattern that the start-up code paints below it. */
+/* Firmware for the Cortex-M boards that qemu emulates (lm3s6965evb with a
+   Cortex-M3, netduinoplus2 with a Cortex-M4F). Through semihosting it reads
+   the test images from images.bin in qemu's working folder (784 bytes each,
+   in the IDX file's order) and writes one digit per line to predictions.txt,
+   then "stack BYTES": the deepest the stack went, found from the pattern that
+   the start-up code paints below it. */
 #include <stdint.h>
 
 int quorbel_classify(const unsigned char pixels[784]);

@@ -1,6 +1,7 @@
-/* Start-up for the Cortex-M3: the vector table, copying .data, clearing .bss
-   and painting the free RAM below the stack so that the firmware can tell how
-   deep the stack went. Any fault ends the run with an error under qemu. */
+/* Start-up for the Cortex-M3 and M4F: the vector table, copying .data,
+   clearing .bss and painting the free RAM below the stack so that the firmware
+   can tell how deep the stack went. Any fault ends the run with an error under
+   qemu. */
 #include <stdint.h>
 
 int main(void);
@@ -21,6 +22,12 @@ void Fault_Handler(void) { semihost_exit_error(); }
 
 void Reset_Handler(void)
 {
+#if defined(__ARM_FP)
+    /* Give the FPU full access (CPACR, coprocessors 10 and 11) before any
+       floating-point instruction runs. */
+    *(volatile uint32_t *)0xE000ED88 |= 0xFu << 20;
+    __asm__ __volatile__("dsb\n\tisb" ::: "memory");
+#endif
     const uint32_t *from = &_sidata;
     for (uint32_t *to = &_sdata; to < &_edata;)
         *to++ = *from++;
