@@ -85,11 +85,11 @@ else
 fi
 
 # --- the exports: a network file that is refused stops here -------------
-rom_macro=QUORBEL_ROM
 for algorithm in 1 2 3; do
     for real in double float; do
         out=$work/export-$algorithm-$real
         rm -rf -- "$out"
+        mkdir -p "$out"
         if ! "$exporter" "$network" --out "$out" --real "$real" --algorithm "$algorithm" > "$work/export.log" 2>&1; then
             cat "$work/export.log" >&2
             exit 1
@@ -166,7 +166,7 @@ row() {  # KEY DEVICE ALGORITHM REAL
             # The device's own limits are lifted for the link so that a build
             # too big still gets its sizes; they are compared below.
             if avr-gcc -std=gnu99 -Os -mmcu="$mcu" -ffp-contract=off -ffunction-sections -fdata-sections \
-                "-D$rom_macro=__flash" -I "$out" -Wl,--gc-sections -Wl,--defsym=__TEXT_REGION_LENGTH__=8M \
+                "-DQUORBEL_CONST=const __flash" -I "$out" -Wl,--gc-sections -Wl,--defsym=__TEXT_REGION_LENGTH__=8M \
                 -Wl,--defsym=__DATA_REGION_LENGTH__=0xff00 -o "$dir/firmware.elf" \
                 "$harness/avr_firmware.c" "$out"/*.c -lm > "$dir/build.log" 2>&1; then
                 sizes=$(avr-size "$dir/firmware.elf" | tail -n 1)
@@ -187,10 +187,26 @@ row() {  # KEY DEVICE ALGORITHM REAL
                 sizes=$(arm-none-eabi-size "$dir/firmware.elf" | tail -n 1)
             fi ;;
     esac
+    # What the export's header says it needs: its working arrays (on the
+    # stack) and its constant tables.
+    local header=("$out"/*.h) export_ram export_rom w1_bytes
+    export_ram=$(grep -m 1 -o -E 'RAM: [0-9]+ bytes' "${header[0]}" | grep -o -E '[0-9]+' || echo 0)
+    export_rom=$(grep -m 1 -o -E 'Read-only memory: [0-9]+ bytes' "${header[0]}" | grep -o -E '[0-9]+' || echo 0)
+    w1_bytes=$(grep -m 1 -o -E 'W1 \(785 x [0-9]+, [0-9]+\)' "${header[0]}" | grep -o -E '[0-9]+\)' | tr -d ')' || true)
     if [[ -z ${sizes:-} ]]; then
-        note="does not build: $( (grep -v collect2 "$dir/build.log" | grep -m 1 -E 'error|overflow' || head -n 1 "$dir/build.log") |
-            sed -e "s|$work/||g" -e 's|[^ ]*/bin/ld: |ld: |')"
-        failed=1
+        if grep -q 'is too large' "$dir/build.log" && [[ $device == ATmega* ]]; then
+            # avr-gcc's objects end at 32767 bytes (its size_t has 16 bits).
+            flash="≥ $export_rom"
+            if (( export_rom > flash_has )); then
+                note="does not fit: the export's constant tables alone take $export_rom bytes of flash, the $device has $flash_has"
+            else
+                note="does not build: avr-gcc takes no object above 32767 bytes, and W1 is one of ${w1_bytes:-more}; the $export_rom bytes of tables would fit the $flash_has of flash"
+            fi
+        else
+            note="does not build: $( (grep -v collect2 "$dir/build.log" | grep -m 1 -E 'error|overflow' || head -n 1 "$dir/build.log") |
+                sed -e "s|$work/||g" -e 's|[^ ]*/bin/ld: |ld: |')"
+            failed=1
+        fi
     else
         read -r text data bss _ <<< "$sizes"
         flash=$((text + data))
@@ -200,6 +216,8 @@ row() {  # KEY DEVICE ALGORITHM REAL
         fi
         if (( ram > ram_has )); then
             note="${note:+$note; }does not fit: needs $ram bytes of RAM, the $device has $ram_has"
+        elif (( ram + export_ram > ram_has )); then
+            note="${note:+$note; }does not fit: needs at least $((ram + export_ram)) bytes of RAM ($ram static, $export_ram of the export's working arrays on the stack), the $device has $ram_has"
         fi
     fi
     if [[ -z $note ]]; then
@@ -207,10 +225,14 @@ row() {  # KEY DEVICE ALGORITHM REAL
         local ran=1
         case $device in
             ATmega*)
-                if "$work/avr-sim" "$mcu" "$dir/firmware.elf" "$dir/images.bin" > "$dir/run.txt" 2> "$dir/run.log"; then
+                local status=0
+                "$work/avr-sim" "$mcu" "$dir/firmware.elf" "$dir/images.bin" > "$dir/run.txt" 2> "$dir/run.log" || status=$?
+                if (( status == 0 || status == 3 )); then
                     grep -v '^stack' "$dir/run.txt" | cut -d' ' -f1 > "$dir/predictions.txt"
                     cycles=$(grep -v '^stack' "$dir/run.txt" | awk '{ s += $2 } END { if (NR) printf "%.0f", s / NR }')
                     stack=$(awk '/^stack/ { print $2 }' "$dir/run.txt")
+                    # avr-sim's 3: the stack ran out of RAM.
+                    (( status == 0 )) || stack=$((ram_has - ram))
                 else ran=0; fi ;;
             LM3S6965 | STM32F405)
                 local board=lm3s6965evb
@@ -236,7 +258,7 @@ row() {  # KEY DEVICE ALGORITHM REAL
             # A stack that left no painted byte ran into the static data.
             if (( ram + stack >= ram_has )); then
                 note="does not fit: the stack took all $stack bytes left beside $ram bytes of static data, the $device has $ram_has"
-                checked="" failed=0
+                checked="" cycles="" failed=0
             fi
         fi
     fi

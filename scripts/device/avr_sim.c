@@ -7,8 +7,10 @@
    receiving the digit), then "stack BYTES", the deepest the stack went below
    the top of RAM: the RAM is filled with a pattern before the firmware starts,
    and the lowest byte above the static data that no longer holds it marks the
-   stack's peak. Exit status 1 when the firmware crashes or an image takes
-   more cycles than any build of the network could. */
+   stack's peak. Exit status 3 when the stack runs into the static data or out
+   of the RAM (the build needs more RAM than the device has), 1 when the
+   firmware crashes otherwise or an image takes more cycles than any build of
+   the network could. */
 #include <simavr/sim_avr.h>
 #include <simavr/sim_elf.h>
 #include <simavr/sim_io.h>
@@ -112,6 +114,11 @@ int main(int argc, char **argv)
     while (!run.finished && !run.failed) {
         int state = avr_run(avr);
         if (state == cpu_Done || state == cpu_Crashed) {
+            unsigned sp = avr->data[R_SPL] | (unsigned)avr->data[R_SPH] << 8;
+            if (run.told_bytes == 4 && (sp < run.told[1] || sp > avr->ramend)) {
+                fprintf(stderr, "avr-sim: the stack ran out of RAM at image %ld\n", run.next);
+                return 3;
+            }
             fprintf(stderr, "avr-sim: the firmware stopped (state %d) at image %ld\n", state, run.next);
             return 1;
         }
@@ -127,5 +134,9 @@ int main(int argc, char **argv)
     while (lowest <= avr->ramend && avr->data[lowest] == paint)
         lowest++;
     printf("stack %u\n", avr->ramend + 1 - lowest);
+    if (lowest == run.told[1]) {
+        fprintf(stderr, "avr-sim: the stack ran into the static data\n");
+        return 3;
+    }
     return 0;
 }
