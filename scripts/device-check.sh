@@ -28,8 +28,9 @@
 # Debian when the script runs as root.
 #
 # Exit status: 0 when every build that fits ran and agreed with the host on
-# every image; 1 otherwise (a network file that is refused, a build or a run
-# that fails, a disagreement); 2 bad command line.
+# every image; 1 otherwise (a network file that is refused, a run that fails,
+# a disagreement, a build that fails other than for avr-gcc's 32767-byte limit
+# on one object); 2 bad command line.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 harness=$root/scripts/device
