@@ -229,7 +229,11 @@ TEST(ExportHost, TheHeaderStatesTheTablesTheCodeHolds) {
             long rodata = -1;
             for (std::string section, bytes, rest; lines >> section >> bytes && std::getline(lines, rest);)
                 if (section == ".rodata") rodata = std::stol(bytes);
-            EXPECT_GE(rodata, memory.Rom_bytes);
+            // A compiler may fold the small constants into the code: r, A and B, and
+            // the ten parts of the argument reductions.
+            const long S = real == Export_real::Float ? 4 : 8;
+            const long small = (algorithm == 3 ? 0 : 3 * S) + (real == Export_real::Long_double ? 0 : 10 * S);
+            EXPECT_GE(rodata, memory.Rom_bytes - small);
             EXPECT_LE(rodata, memory.Rom_bytes + 256) << "more in the tables than the header says";
         }
 }

@@ -10,6 +10,8 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #define QUORBEL_OWN_MATH
+#define QUORBEL_CONST const
+#define QUORBEL_READ_REAL(address) (*(address))
 #define QUORBEL_SIN(x) quorbel_sin(x)
 #define QUORBEL_EXP(x) quorbel_exp(x)
 namespace own_double {
@@ -31,6 +33,8 @@ using quorbel_calc = float;
 #undef QUORBEL_EXP_LIMIT
 }  // namespace own_float
 #undef QUORBEL_OWN_MATH
+#undef QUORBEL_CONST
+#undef QUORBEL_READ_REAL
 #undef QUORBEL_SIN
 #undef QUORBEL_EXP
 #pragma GCC diagnostic pop
@@ -120,10 +124,8 @@ std::string Memory_comment(const Network_file& n, Export_real real, int algorith
     text += "\n *     W2 (" + std::to_string((n.P + 1) * 10 * S) + "), the fh parameters (" + std::to_string(3 * n.P * S) +
             "), the input order of the T-pattern (1568)";
     text += algorithm != 3 ? ", r, A and B (" + std::to_string(3 * S) + ")" : "";
-    text += real != Export_real::Long_double && algorithm != 3 ? ", the sine's and the exponential's constants (" +
-                                                                     std::to_string(10 * S) + ")"
-            : real != Export_real::Long_double ? ", the exponential's constants (" + std::to_string(5 * S) + ")"
-                                               : "";
+    if (real != Export_real::Long_double)
+        text += ", the argument reduction's constants (" + std::to_string(10 * S) + ")";
     text += ".\n";
     text += algorithm == 1   ? " *   Algorithm-1 keeps no W1: each weight is regenerated from its seed when used.\n"
             : algorithm == 2 ? " *   Algorithm-2 keeps one column of W1, regenerated neuron by neuron.\n"
@@ -180,7 +182,7 @@ Export_memory Memory_of(int P, Export_real real, int algorithm) {
     m.Rom_bytes = 784 * 2 + 3L * P * S + (P + 1) * 10L * S;
     if (algorithm == 3) m.Rom_bytes += 785L * P * S;
     else m.Rom_bytes += 3 * S;
-    if (real != Export_real::Long_double) m.Rom_bytes += (algorithm == 3 ? 5 : 10) * S;
+    if (real != Export_real::Long_double) m.Rom_bytes += 10 * S;
     return m;
 }
 
@@ -274,9 +276,9 @@ Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real r
             c += "    {\n" + Rows(rows[j], "        ") + "}" + (j + 1 < rows.size() ? ",\n" : "\n");
         c += "};\n\n";
     } else {
-        c += "static const quorbel_store quorbel_r = " + Store_literal(n.r, real) +
-             ";\nstatic const quorbel_store quorbel_A = " + Store_literal(n.A, real) +
-             ";\nstatic const quorbel_store quorbel_B = " + Store_literal(n.B, real) + ";\n\n";
+        c += "static QUORBEL_CONST quorbel_store quorbel_r = " + Store_literal(n.r, real) +
+             ";\nstatic QUORBEL_CONST quorbel_store quorbel_A = " + Store_literal(n.A, real) +
+             ";\nstatic QUORBEL_CONST quorbel_store quorbel_B = " + Store_literal(n.B, real) + ";\n\n";
     }
 
     c += "/* Y[i]: 1 for the bias, else the pixel / 255 as stored. */\n"
@@ -288,6 +290,9 @@ Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real r
          "    quorbel_store hidden[QUORBEL_P + 1];\n"
          "    quorbel_store output[10];\n";
     if (algorithm == 2) c += "    quorbel_store column[785];\n";
+    if (algorithm != 3)
+        c += "    const quorbel_store r = QUORBEL_READ_REAL(&quorbel_r), A = QUORBEL_READ_REAL(&quorbel_A),\n"
+             "                        B = QUORBEL_READ_REAL(&quorbel_B);\n";
     c += std::string("    int i, j, k, predicted;\n") + (algorithm == 1 ? "    int t;\n" : "") + "\n";
     c += "    for (j = 1; j <= QUORBEL_P; ++j) {\n"
          "        quorbel_store sum = 0;\n"
@@ -298,12 +303,12 @@ Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real r
         c += "            w = QUORBEL_READ_REAL(&quorbel_W1[j - 1][i]);\n";
     } else if (algorithm == 2) {
         c += "            /* Neuron j's column from neuron j - 1's, in place; neuron 1's from the seeds. */\n"
-             "            column[i] = j == 1 ? quorbel_seed(i, quorbel_A, quorbel_B) : quorbel_step(column[i], quorbel_r);\n"
+             "            column[i] = j == 1 ? quorbel_seed(i, A, B) : quorbel_step(column[i], r);\n"
              "            w = column[i];\n";
     } else {
         c += "            /* The weight from its seed: j - 1 steps of the recurrence. */\n"
-             "            w = quorbel_seed(i, quorbel_A, quorbel_B);\n"
-             "            for (t = 1; t < j; ++t) w = quorbel_step(w, quorbel_r);\n";
+             "            w = quorbel_seed(i, A, B);\n"
+             "            for (t = 1; t < j; ++t) w = quorbel_step(w, r);\n";
     }
     c += "            sum = (quorbel_store)((quorbel_calc)quorbel_input(pixels, i) * w + sum);\n"
          "        }\n"
