@@ -7,7 +7,7 @@ execute_process(
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "make_screenshots.sh failed (${result})")
 endif()
-foreach(name window-start window-viewer window-finished)
+foreach(name window-start window-viewer window-finished window-runs)
   if(NOT EXISTS "${OUT}/${name}.png")
     message(FATAL_ERROR "no ${OUT}/${name}.png")
   endif()

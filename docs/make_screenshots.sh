@@ -10,11 +10,12 @@
 #
 # It prepares a data folder of its own (MNIST through scripts/get-mnist.sh, from
 # $QUORBEL_MNIST_DIR, the folder a build found, or else from the folder
-# scripts/find-mnist.sh finds), then takes three pictures with scripts/screenshot.sh, pressing the window's
+# scripts/find-mnist.sh finds), then takes four pictures with scripts/screenshot.sh, pressing the window's
 # buttons with xdotool:
 #   window-start.png     the whole window right after start-up
 #   window-viewer.png    the MNIST-10 page after View Testing Data (test digit 1)
 #   window-finished.png  the whole window after a complete run with the defaults
+#   window-runs.png      the Runs page after that run
 # Needs xvfb, xauth, xdotool and imagemagick (scripts/debian-packages.txt).
 set -euo pipefail
 
@@ -41,6 +42,8 @@ QUORBEL_TPATTERN=$tpattern bash "$root/scripts/get-mnist.sh" --from "$mnist" "$d
 start_x=$((40 + 209 / 2)) start_y=$((344 + 89 / 2))
 tab_row=28
 view_test_x=$((424 + 2 + 448 + 121 / 2)) view_test_y=$((8 + tab_row + 48 + 25 / 2))
+# The tabs "MNIST-10" and "Runs" in the tab row, the first and the third on show.
+mnist_tab_x=$((424 + 37)) runs_tab_x=$((424 + 152)) tab_y=$((8 + 12))
 
 # Shell code for QUORBEL_SCREENSHOT_ACTIONS, run on the virtual screen once the
 # window is up: find the window and write its geometry where this script reads it.
@@ -98,8 +101,12 @@ shot window-finished "click $start_x $start_y
 # Wait until Algorithm-1 has started and ended: its label turns aqua, then black.
 waited=0
 until alg1_aqua; do going_on; sleep 0.5; waited=\$((waited + 1)); (( waited < 1200 )) || exit 1; done
-while alg1_aqua; do going_on; sleep 0.5; waited=\$((waited + 1)); (( waited < 4800 )) || exit 1; done" 2
+while alg1_aqua; do going_on; sleep 0.5; waited=\$((waited + 1)); (( waited < 4800 )) || exit 1; done
+# The Runs page with the run's row, then the MNIST-10 page again for the last picture.
+click $runs_tab_x $tab_y; sleep 1; import -window root $work/window-runs-screen.png
+click $mnist_tab_x $tab_y" 2
 crop_window window-finished
+convert "$work/window-runs-screen.png" -crop "585x537+$((wx + 424))+$((wy + 8))" +repage "$work/window-runs.png"
 
 # The viewer's picture must show a digit: its cells have green outlines.
 colours=$(convert "$work/window-viewer.png" -format %c histogram:info:-)
@@ -107,7 +114,7 @@ if ! grep -qi "#008000" <<< "$colours"; then
     echo "make_screenshots: the viewer shows no digit; did View Testing Data move?" >&2
     exit 1
 fi
-for name in window-start window-viewer window-finished; do
+for name in window-start window-viewer window-finished window-runs; do
     # Stripped of dates and other metadata, so that an unchanged window gives an unchanged file.
     convert "$work/$name.png" -strip "$images/$name.png"
     echo "make_screenshots: $images/$name.png"

@@ -100,6 +100,9 @@ constexpr std::array kControls = std::to_array<Control_info>({
     {C::Label_seed_hint, "Label_seed_hint", K::Label, "empty: from the clock", Pa::TabSheet4, 128, 12, 0, 0,
      F::Window},
     {C::Seed_used, "Seed_used", K::Label, "Seed used=---", Pa::TabSheet4, 264, 12, 0, 0, F::Window},
+    {C::Runs_table, "Runs_table", K::Table, "", Pa::TabSheet4, 8, 40, 561, 424, F::Window},
+    {C::Save_results, "Save_results", K::Button, "Save results\xE2\x80\xA6", Pa::TabSheet4, 8, 472, 121, 25, F::Window},
+    {C::Save_network, "Save_network", K::Button, "Save network\xE2\x80\xA6", Pa::TabSheet4, 136, 472, 121, 25, F::Window},
 });
 
 // Table order follows the enumeration, so a lookup is an index.

@@ -24,11 +24,12 @@ enum class Control {
     EpochTraining, BackPropagation, Algorithm_3, Algorithm_2, Algorithm_1,
     // Page control, its pages, the paint box and the About text
     PageControl1, TabSheet1, TabSheet2, TabSheet3, PaintBox3, Memo1,
-    // The "Runs" page: the seed of the next run and the seed of the last one
-    TabSheet4, Label_seed, Seed_edit, Label_seed_hint, Seed_used,
+    // The "Runs" page: the seed of the next run and the seed of the last one,
+    // one row per run of the session, and the buttons that save them
+    TabSheet4, Label_seed, Seed_edit, Label_seed_hint, Seed_used, Runs_table, Save_results, Save_network,
 };
 
-enum class Control_kind { Label, Edit, Button, Page_control, Page, Paint_box, Memo };
+enum class Control_kind { Label, Edit, Button, Page_control, Page, Paint_box, Memo, Table };
 
 // Where a control sits: on the form itself or on one of the pages.
 enum class Parent { Form, PageControl1, TabSheet1, TabSheet2, TabSheet3, TabSheet4 };

@@ -48,6 +48,7 @@ struct Program {
     Run_observer* observer = nullptr;
     Random_generator random;
     std::uint32_t Seed_used = 0;
+    bool Seed_from_clock = false;  // whether the clock gave Seed_used
     // With Measure_epoch_error: the mean over the training images and the ten
     // outputs of (target - output)^2 in the last complete epoch.
     double Epoch_mean_squared_error = 0;

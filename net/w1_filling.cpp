@@ -22,6 +22,7 @@ std::uint32_t Reseed(Program& p) {
     const std::uint32_t seed = fixed ? *fixed : static_cast<std::uint32_t>(Duration_ms(p.ui.Now()));
     p.random.Seed(seed);
     p.Seed_used = seed;
+    p.Seed_from_clock = !fixed;
     // Shown so that a run seeded from the clock can be repeated.
     p.ui.Set_text(Control::Seed_used, "Seed used=" + Int_to_text(seed) + (fixed ? "" : " (from the clock)"));
     return seed;

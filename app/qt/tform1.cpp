@@ -1,6 +1,7 @@
 #include "app/qt/tform1.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QFileDialog>
 #include <QThread>
 
 #include "frame/handlers.h"
@@ -22,6 +25,10 @@
 #include "app/qt/failure_report.h"
 #include "app/qt/form_font.h"
 #include "app/qt/paint_box.h"
+#include "app/qt/runs_page.h"
+#include "frame/error_text.h"
+#include "app/network_file.h"
+#include "frame/atomic_file.h"
 #include "frame/text_number.h"
 
 namespace {
@@ -33,9 +40,9 @@ struct Binding {
     void (*handler)(Program&);
 };
 
-// Which handler each button runs.
+// Which handler each button runs. Start and the Runs page's buttons are the
+// form's own (Bind_handlers).
 constexpr Binding Button_handlers[] = {
-    {Control::Start_button, Start_buttonClick},
     {Control::Stop_button, Stop_buttonClick},
     {Control::View_train, View_trainClick},
     {Control::View_test, View_testClick},
@@ -64,7 +71,7 @@ constexpr Control Focus_order[] = {
     // the "About" page
     Control::Memo1,
     // the "Runs" page
-    Control::Seed_edit,
+    Control::Seed_edit, Control::Runs_table, Control::Save_results, Control::Save_network,
     // the form
     Control::Start_button, Control::Epoch_number, Control::Edit3, Control::Edit26, Control::Edit28, Control::Edit5,
     Control::Stop_button, Control::P_number,
@@ -84,7 +91,17 @@ TForm1::TForm1()
     setPalette(palette);
     setAutoFillBackground(true);
 
+    Ask_results_path = [this] {
+        QString filter;
+        const QString path = QFileDialog::getSaveFileName(this, "Save results", "quorbel-runs.json",
+                                                          "JSON (*.json);;CSV (*.csv)", &filter);
+        return std::pair{path, filter.startsWith("CSV") || path.endsWith(".csv", Qt::CaseInsensitive)};
+    };
+    Ask_network_path = [this] {
+        return QFileDialog::getSaveFileName(this, "Save network", "quorbel-network.json", "Network (*.json)");
+    };
     Build_controls();
+    runs_page_ = std::make_unique<Runs_page>(qobject_cast<QTableWidget*>(Widget(Control::Runs_table)));
     Bind_handlers();
     Set_focus_order();
 
@@ -162,6 +179,13 @@ void TForm1::Build_controls() {
                 control = box;
                 break;
             }
+            case Control_kind::Table: {
+                auto* table = new QTableWidget(parent);
+                table->setFont(Form_font(info.font));
+                table->setGeometry(info.left, info.top, info.width, info.height);
+                control = table;
+                break;
+            }
             case Control_kind::Memo: {
                 auto* memo = new QPlainTextEdit(parent);
                 memo->setFont(Form_font(info.font));
@@ -189,6 +213,44 @@ void TForm1::Bind_handlers() {
         auto* button = qobject_cast<QPushButton*>(Widget(binding.button));
         connect(button, &QPushButton::clicked, this, [this, handler = binding.handler] { Run_handler(handler); });
     }
+    auto bind = [this](Control c, void (TForm1::*method)()) {
+        connect(qobject_cast<QPushButton*>(Widget(c)), &QPushButton::clicked, this,
+                [this, method] { Run_handler([this, method](Program&) { (this->*method)(); }); });
+    };
+    bind(Control::Start_button, &TForm1::Start_recorded_run);
+    bind(Control::Save_results, &TForm1::Save_results);
+    bind(Control::Save_network, &TForm1::Save_network);
+    Widget(Control::Save_network)->setEnabled(false);  // until a run has trained
+}
+
+void TForm1::Start_recorded_run() {
+    std::vector<std::string> command_line;
+    for (const QString& argument : QCoreApplication::arguments()) command_line.push_back(argument.toStdString());
+    recorder_.Begin(program_, command_line);
+    // The run clears the network of the last one; a network can be saved once
+    // this run has trained it and has ended.
+    network_trained_ = false;
+    Widget(Control::Save_network)->setEnabled(false);
+    struct Offer_network {
+        TForm1& form;
+        ~Offer_network() { form.Widget(Control::Save_network)->setEnabled(form.network_trained_); }
+    } offer{*this};
+    const auto start = std::chrono::steady_clock::now();
+    auto ms = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(); };
+    try {
+        Start_buttonClick(program_);
+    } catch (const Window_closed&) {
+        recorder_.Fail("", ms());
+        throw;
+    } catch (const std::exception& e) {
+        // The row, then the error box, as for any handler.
+        runs_page_->Add(recorder_.Fail(Error_box_text(e.what()), ms()));
+        throw;
+    } catch (...) {
+        runs_page_->Add(recorder_.Fail(Error_box_text("Unknown error"), ms()));
+        throw;
+    }
+    runs_page_->Add(recorder_.Finish(ms()));
 }
 
 void TForm1::Set_focus_order() {
@@ -223,6 +285,8 @@ QTabWidget* TForm1::Page_control() const { return qobject_cast<QTabWidget*>(Widg
 Paint_box* TForm1::Paint_box3() const { return static_cast<Paint_box*>(Widget(Control::PaintBox3)); }
 
 void TForm1::Set_text(Control c, const std::string& text) {
+    // Start writes P_number only to replace a P it does not take.
+    if (c == Control::P_number && recorder_.Recording()) recorder_.P_replaced();
     const QString value = QString::fromStdString(text);
     QWidget* control = Widget(c);
     if (auto* label = qobject_cast<QLabel*>(control)) {
@@ -251,6 +315,13 @@ std::string TForm1::Text(Control c) const {
 }
 
 void TForm1::Set_font_color(Control label, Rgb colour) {
+    recorder_.Stage_colour(label, colour);
+    if (recorder_.Recording() && colour == Black) {
+        // The T-pattern stage reads the name without letting events run: the
+        // edit still holds what it read.
+        if (label == Control::Label_Load_T) t_pattern_read_ = Text(Control::Edit3);
+        if (label == Control::Label_Epoch_training) network_trained_ = true;
+    }
     QWidget* control = Widget(label);
     QPalette palette = control->palette();
     palette.setColor(QPalette::WindowText, QColor(colour.red, colour.green, colour.blue));
@@ -279,6 +350,7 @@ void TForm1::Pump_events() {
 
 void TForm1::Message_box(const std::string& text) {
     if (closing_) throw Window_closed{};
+    recorder_.Message(text);
     // Before the window is first shown the box stands alone, in the middle of the screen.
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), QString::fromStdString(text),
                     QMessageBox::Ok, isVisible() ? this : nullptr);
@@ -293,7 +365,21 @@ void TForm1::Draw_bitmap(Control paint_box, const Bitmap& bitmap, int x, int y) 
 bool TForm1::File_exists(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isFile(); }
 
 void TForm1::Pause_ms(int milliseconds) {
+    const auto start = std::chrono::steady_clock::now();
     if (milliseconds > 0) QThread::msleep(static_cast<unsigned long>(milliseconds));
+    recorder_.Paused(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+}
+
+void TForm1::Save_results() {
+    const auto [path, csv] = Ask_results_path();
+    if (path.isEmpty()) return;
+    Write_file_atomically(path.toStdString(), csv ? runs_page_->Results_csv() : runs_page_->Results_json());
+}
+
+void TForm1::Save_network() {
+    const QString path = Ask_network_path();
+    if (path.isEmpty()) return;
+    Write_network_file(path.toStdString(), Network_of(program_.s, t_pattern_read_, program_.Seed_used));
 }
 
 Date_time TForm1::Now() { return Monotonic_now(); }

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include "app/qt/run_recorder.h"
 #include "frame/program.h"
 #include "frame/window.h"
 #include "state/hidden_cache.h"
@@ -14,6 +15,7 @@
 class QLabel;
 class QTabWidget;
 class Paint_box;
+class Runs_page;
 
 class TForm1 : public QWidget, public Window {
 public:
@@ -51,6 +53,13 @@ public:
     QTabWidget* Page_control() const;
     Paint_box* Paint_box3() const;
     Program& Program_of_form() { return program_; }
+    Runs_page& Runs() { return *runs_page_; }
+
+    // Asks where "Save results..." writes: the path, and whether as CSV (else
+    // JSON). An empty path: the user cancelled. A file dialog unless replaced.
+    std::function<std::pair<QString, bool>()> Ask_results_path;
+    // Where "Save network..." writes; empty: cancelled.
+    std::function<QString()> Ask_network_path;
     // The user has closed the window: the program is ending.
     bool Closing() const { return closing_; }
 
@@ -66,11 +75,19 @@ private:
     void Set_focus_order();
     void Fit_label(QLabel* label, Control c);
     void Fit_outer_size();
+    // Start, with the run recorded as a row of the Runs page.
+    void Start_recorded_run();
+    void Save_results();
+    void Save_network();
 
     std::unique_ptr<Network_state> state_;
     Hidden_cache cache_;
     Program program_;
     std::vector<QWidget*> widgets_;
+    Run_recorder recorder_;
+    std::unique_ptr<Runs_page> runs_page_;
+    std::string t_pattern_read_;   // the T-pattern name the last run read
+    bool network_trained_ = false;  // the last run trained the network the state holds
     bool closing_ = false;
     bool outer_size_fitted_ = false;
 };

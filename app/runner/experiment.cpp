@@ -24,12 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The text after the first "=", as in "Time[s]=12".
-std::string After_equals(const std::string& text) {
-    const std::size_t equals = text.find('=');
-    return equals == std::string::npos ? text : text.substr(equals + 1);
-}
-
 // Makes the data folder the working directory for the run, then restores the old one.
 class Working_folder {
 public:
@@ -251,14 +245,6 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     }
 
     result.Result = result.P_replaced ? Outcome::Corrected : Outcome::Complete;
-    result.Network = window.Text(Control::Label_name);
-    result.Parameter_line = window.Text(Control::Label8);
-    result.T_pattern = window.Text(Control::Edit3);
-    result.Seed_from_clock = !options.Seed && !network;
-    result.Time_min_text = window.Text(Control::Label47);
-    result.Time_s_text = window.Text(Control::Label48);
-    result.Total_min = std::stoll(After_equals(result.Time_min_text));
-    result.Total_s = std::stoll(After_equals(result.Time_s_text));
     watcher.Finish();
     // Read after the run, so that the hashing lengthens no stage.
     result.Origin.Files = Data_file_hashes(result.T_pattern);

@@ -37,6 +37,12 @@ double Ms(Duration d) {
 
 constexpr int Outputs_per_image = N_max + 1;
 
+// The text after the first "=", as in "Time[s]=12".
+std::string After_equals(const std::string& text) {
+    const std::size_t equals = text.find('=');
+    return equals == std::string::npos ? text : text.substr(equals + 1);
+}
+
 }  // namespace
 
 bool Repeats_agree(const Algorithm_result& a) {
@@ -137,6 +143,15 @@ void Result_gatherer::Epoch_ended() {
 
 void Result_gatherer::Finish() {
     const Network_state& s = p_->s;
+    const Window& ui = p_->ui;
+    result_.Network = ui.Text(Control::Label_name);
+    result_.Parameter_line = ui.Text(Control::Label8);
+    result_.T_pattern = ui.Text(Control::Edit3);
+    result_.Seed_from_clock = p_->Seed_from_clock;
+    result_.Time_min_text = ui.Text(Control::Label47);
+    result_.Time_s_text = ui.Text(Control::Label48);
+    result_.Total_min = std::stoll(After_equals(result_.Time_min_text));
+    result_.Total_s = std::stoll(After_equals(result_.Time_s_text));
     result_.P = s.P;
     result_.Epochs_run = s.Epoch;
     result_.Seed = p_->Seed_used;

@@ -42,6 +42,7 @@ const char* Class_of(Control_kind kind) {
         case Control_kind::Page: return "QWidget";
         case Control_kind::Paint_box: return "Paint_box";
         case Control_kind::Memo: return "QPlainTextEdit";
+        case Control_kind::Table: return "QTableWidget";
     }
     return "";
 }
@@ -276,7 +277,8 @@ TEST_F(Form_test, Focus_moves_in_the_forms_order) {
     const Case cases[] = {
         {Control::TabSheet1, with({"View_train", "Edit1", "View_test", "Edit2"})},
         {Control::TabSheet3, with({"Memo1"})},
-        {Control::TabSheet4, with({"Seed_edit"})},
+        // Save network is disabled until a run has trained.
+        {Control::TabSheet4, with({"Seed_edit", "Runs_table", "Save_results"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Info(c.page).name);

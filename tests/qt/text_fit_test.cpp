@@ -15,9 +15,12 @@
 #include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QTest>
 
 #include "app/qt/form_font.h"
+#include "app/qt/runs_page.h"
 #include "form_fixture.h"
 
 namespace {
@@ -134,6 +137,23 @@ std::vector<std::string> Fit_faults(const TForm1& form, const Control_info& info
             if (static_cast<int>(lines.size()) * metrics.lineSpacing() > room.height()) fault("lines cut at the foot");
             break;
         }
+        case Control_kind::Table: {
+            auto* table = qobject_cast<QTableWidget*>(w);
+            QHeaderView* header = table->horizontalHeader();
+            if (QFontInfo(header->font()).family() != Form_font_family)
+                fault("the table's head is not drawn in the form's font");
+            for (int column = 0; column < table->columnCount(); ++column) {
+                const QString title = table->horizontalHeaderItem(column)->text();
+                int needed = QFontMetrics(header->font()).horizontalAdvance(title);
+                for (int row = 0; row < table->rowCount(); ++row)
+                    if (QTableWidgetItem* item = table->item(row, column))
+                        needed = std::max(needed, QFontMetrics(table->font()).horizontalAdvance(item->text()));
+                if (header->sectionSize(column) < needed)
+                    fault("column '" + title.toStdString() + "' is " + std::to_string(header->sectionSize(column)) +
+                          " wide for a text of " + std::to_string(needed));
+            }
+            break;
+        }
         case Control_kind::Page:
         case Control_kind::Paint_box: break;
     }
@@ -201,6 +221,15 @@ TEST_F(Form_test, Every_text_fits_its_place_in_the_resolved_font) {
         form.Start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         for (const auto& [control, text] : c.texts) form.Set_text(control, text);
+        if (!c.texts.empty()) {  // and a row of a run that failed
+            runner::Run_result failed;
+            failed.Result = runner::Outcome::Failed;
+            failed.Error = "Cannot open file \"Mnist/train-images.idx3-ubyte\". No such file or directory";
+            failed.P = 200;
+            failed.T_pattern = "T-pattern-3";
+            failed.Origin.Start_time = "2026-12-22T10:31:07+01:00";
+            form.Runs().Add(failed);
+        }
         // Each page laid out, as when it is shown.
         for (Control page : {Control::TabSheet3, Control::TabSheet4, Control::TabSheet1}) {
             form.Show_page(page);
