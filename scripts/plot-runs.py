@@ -12,16 +12,28 @@ A folder stands for the *.json files in it. Writes into DIR:
   learning_curves.png      training MSE and Algorithm-3's test accuracy after
                            every epoch, of the runs made with --curve
   confusion_matrix.png     the confusion matrix of the most accurate run
-Needs matplotlib (Debian: python3-matplotlib). A file that holds no report is
+Needs matplotlib (Debian: python3-matplotlib); a python3 without it hands the
+run to Debian's /usr/bin/python3. A file that holds no report is
 named on stderr and left out; the exit status is then 1 (2 without any report).
 """
 import argparse
 import json
+import os
 import pathlib
 import statistics
 import sys
 
-import matplotlib
+DEBIAN_PYTHON = "/usr/bin/python3"
+try:
+    import matplotlib
+except ImportError:
+    # Another python3 first on PATH (pyenv, a venv) need not see Debian's matplotlib.
+    # A venv's python is a link to Debian's but does not see its packages, so compare paths as they are.
+    if os.path.exists(DEBIAN_PYTHON) and sys.executable != DEBIAN_PYTHON:
+        os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON, os.path.abspath(__file__)] + sys.argv[1:])
+    print(f"plot-runs: {sys.executable} cannot import matplotlib: apt-get install python3-matplotlib",
+          file=sys.stderr)
+    sys.exit(1)
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
@@ -93,7 +105,8 @@ def plot_accuracy(reports, out):
     ps = sorted(by_p)
     for p in ps:
         axes.scatter([p] * len(by_p[p]), by_p[p], color="tab:blue", s=18, alpha=0.6)
-    axes.plot(ps, [statistics.median(by_p[p]) for p in ps], color="tab:blue", label="median of the runs")
+    axes.plot(ps, [statistics.median(by_p[p]) for p in ps], color="tab:blue", marker="_", markersize=12,
+              label="median of the runs")
     p_axis(axes, ps)
     axes.set_ylabel("test accuracy [%] (the same for all three algorithms)")
     axes.legend()
@@ -144,8 +157,9 @@ def plot_memory(reports, out):
         ps = sorted(points)
         colour, marker = STYLE[name]
         axes.plot(ps, [points[p]["w1"] for p in ps], color=colour, marker=marker, label=f"{WHAT[name]}: W1")
+        # Markers on every line: a test made at one P only is a single point.
         axes.plot(ps, [points[p]["w1"] + points[p]["other"] for p in ps], color=colour, linestyle="--",
-                  label=f"{name}: W1 + all else read per image")
+                  marker=marker, fillstyle="none", label=f"{name}: W1 + all else read per image")
     p_axis(axes, sorted({r["P"] for r in reports}))
     axes.set_yscale("log")
     axes.set_ylabel("bytes")
@@ -172,7 +186,7 @@ def plot_curves(reports, out):
     correct.set_ylabel("test accuracy by Algorithm-3 [%]")
     for axes in (error, correct):
         axes.set_xlabel("epoch")
-        axes.xaxis.set_major_locator(matplotlib.ticker.MaxNLocator(integer=True))
+        axes.xaxis.set_major_locator(matplotlib.ticker.MaxNLocator(integer=True, min_n_ticks=1))
         axes.grid(True, alpha=0.3)
         if not with_curve:
             axes.text(0.5, 0.5, "no run was made with --curve", ha="center", va="center", transform=axes.transAxes)
