@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""scripts/runs-to-csv.py on two hand-written reports: one of today's (Algorithm-3 and -1 tested) and one of
+an older runner without the later keys. Standard library only, like the script."""
+import csv
+import io
+import json
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = pathlib.Path(__file__).resolve().parent
+SCRIPT = HERE.parent / "scripts" / "runs-to-csv.py"
+NEW = HERE / "runs_to_csv" / "new_report.json"
+OLD = HERE / "runs_to_csv" / "old_report.json"
+LATER_PER_ALGORITHM = ["t_us_min", "t_us_median", "t_us_max", "repeats_agree", "mem_w1", "mem_w1_tiles",
+                       "mem_other", "sines", "logistic_steps", "multiply_adds", "exponentials"]
+LATER = ["schema_version", "p_replaced", "repeats", "outputs_agree", "total_ms", "stage_fh_ms",
+         "stage_algorithm_1_ms", "version", "compiler", "cpu_model", "cpu_mhz", "host", "start_time"]
+
+
+def gather(*paths):
+    done = subprocess.run([sys.executable, str(SCRIPT), *map(str, paths)], capture_output=True, text=True)
+    return done.returncode, list(csv.DictReader(io.StringIO(done.stdout))), done.stderr
+
+
+class RunsToCsv(unittest.TestCase):
+    def setUp(self):
+        status, rows, errors = gather(NEW, OLD)
+        self.assertEqual((status, errors), (0, ""))
+        self.assertEqual([row["file"] for row in rows], [str(NEW), str(OLD)])
+        self.new, self.old = rows
+
+    def test_later_columns_hold_the_values_of_their_own_keys(self):
+        # Every value differs from its neighbours', so a column shifted or swapped shows.
+        expected = {
+            "schema_version": "2", "p_replaced": "false", "repeats": "2", "outputs_agree": "true",
+            "total_ms": "2980.604766", "stage_fh_ms": "429.984079", "stage_training_ms": "445.504624",
+            "stage_algorithm_2_ms": "", "stage_algorithm_1_ms": "1564.268198",
+            "version": "cdf6115", "compiler": "GNU 12.2.0", "cpu_mhz": "2445.404",
+            "start_time": "2026-12-22T11:56:46+00:00",
+            "alg3_t_us_min": "7.01", "alg3_t_us_max": "7.5", "alg3_repeats_agree": "true",
+            "alg3_mem_w1": "31400", "alg3_mem_w1_tiles": "0", "alg3_mem_other": "13937",
+            "alg3_sines": "0", "alg3_multiply_adds": "3985", "alg3_exponentials": "10",
+            "alg1_t_us_min": "150.5", "alg1_t_us_median": "156.4234454", "alg1_t_us_max": "160.25",
+            "alg1_repeats_agree": "false", "alg1_mem_w1": "8", "alg1_mem_w1_tiles": "6144",
+            "alg1_sines": "3925", "alg1_logistic_steps": "7850",
+            "alg3_accuracy": "21.6", "alg1_correct": "2160", "fp_w2": "693530594b785ae1",
+        }
+        self.assertEqual({key: self.new[key] for key in expected}, expected)
+
+    def test_a_float_reads_back_to_the_same_double(self):
+        report = json.loads(NEW.read_text())
+        self.assertEqual(float(self.new["alg3_t_us_median"]), report["algorithms"][0]["t_per_image_us"]["median"])
+        self.assertEqual(float(self.new["alg3_t_per_image_ms"]), report["algorithms"][0]["t_per_image_ms"])
+
+    def test_an_untested_algorithm_leaves_all_its_columns_empty(self):
+        for key in ["correct", "accuracy", "all_t_ms", "t_per_image_ms"] + LATER_PER_ALGORITHM:
+            with self.subTest(key=key):
+                self.assertEqual(self.new[f"alg2_{key}"], "")
+
+    def test_an_older_report_fills_its_own_columns_and_leaves_the_later_ones_empty(self):
+        filled = {"P": "25", "alg3_correct": "9042", "alg3_accuracy": "90,42", "total_s": "13",
+                  "fp_outputs": "5555555555555555"}
+        self.assertEqual({key: self.old[key] for key in filled}, filled)
+        later = LATER + [f"{name}_{key}" for name in ("alg3", "alg2", "alg1") for key in LATER_PER_ALGORITHM]
+        self.assertEqual({key: self.old[key] for key in later}, {key: "" for key in later})
+
+    def test_a_file_without_a_report_is_named_left_out_and_fails_the_run(self):
+        with tempfile.TemporaryDirectory() as folder:
+            empty = pathlib.Path(folder) / "failed.json"
+            empty.write_text("")
+            status, rows, errors = gather(NEW, empty, OLD)
+        self.assertEqual(status, 1)
+        self.assertEqual([row["file"] for row in rows], [str(NEW), str(OLD)])
+        self.assertIn(f"runs-to-csv: {empty}: no report", errors)
+
+
+if __name__ == "__main__":
+    unittest.main()
