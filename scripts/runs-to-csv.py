@@ -7,7 +7,8 @@ A folder stands for the *.json files in it. Each run is one row; each test
 (Algorithm-3, -2, -1) has its columns, empty when the run did not test it.
 A file that holds no report (a run that failed writes nothing on stdout) is
 named on stderr and left out; the exit status is then 1. Reports made before a
-column existed leave it empty.
+column existed leave it empty, as a null does (the w2_start fingerprint of a
+loaded network, which its file does not hold).
 """
 import csv
 import json
@@ -45,6 +46,7 @@ MORE = [
     ("cpu_mhz", ("provenance", "cpu_mhz")),
     ("host", ("provenance", "host")),
     ("start_time", ("provenance", "start_time")),
+    ("loaded_network_sha256", ("provenance", "network_file", "sha256")),
 ]
 
 
@@ -79,7 +81,7 @@ def row(path, report):
         test = tests.get(name)
         values += [test[key] if test else "" for key in PER_ALGORITHM]
     values += [report["total"]["min"], report["total"]["s"]]
-    values += [report["fingerprints"][key] for key in FINGERPRINTS]
+    values += [lookup(report, ("fingerprints", key)) for key in FINGERPRINTS]
     values += [lookup(report, where) for _, where in MORE]
     for name in ALGORITHMS:
         test = tests.get(name, {})

@@ -672,6 +672,7 @@ TEST(BadInput, NetworkFiles) {
     const std::string w2_edited = files.Edited("w2", [](nlohmann::json& j) { j["W2"][0][0] = 0.25; });
     const std::string print_edited =
         files.Edited("print", [](nlohmann::json& j) { j["fingerprints"]["w1"] = "0123456789abcdef"; });
+    const std::string valid_from_here = fs::relative(files.Path("valid"), fs::current_path()).string();
     const std::string w1_message = changed(r_edited, "W1", "w1");
     const std::string fh_message = changed(fh_edited, "the fh parameters", "fh");
     const std::string w2_message = changed(w2_edited, "W2", "w2");
@@ -700,6 +701,17 @@ TEST(BadInput, NetworkFiles) {
          Lines({"quorbel-run: --P cannot be given with --load-network: the network file holds what it sets",
                 "Try 'quorbel-run --help'."}),
          2},
+        {"curve asked for beside a network file", {}, Args{"--load-network", files.Path("valid"), "--curve"},
+         Lines({"quorbel-run: --curve cannot be given with --load-network: a loaded network is not trained",
+                "Try 'quorbel-run --help'."}),
+         2},
+        // Named from where the command was given, not from the data folder.
+        {"predictions written over the network file loaded", {},
+         Args{"--load-network", files.Path("valid"), "--predictions", valid_from_here},
+         Lines({"quorbel-run: --load-network \"" + files.Path("valid") + "\" and --predictions \"" + valid_from_here +
+                    "\" name the same file; give each its own",
+                "Try 'quorbel-run --help'."}),
+         2},
         {"network file saved into a folder that is not there", {},
          Args{"--save-network", files.Path("absent/net")},
          Lines({"quorbel-run: cannot write \"" + files.Path("absent/net") + "\": the folder \"" +
@@ -708,7 +720,7 @@ TEST(BadInput, NetworkFiles) {
         {"the valid network file", {}, load(files.Path("valid")), Lines({}), Complete,
          {{"P", 2}, {"epochs_run", 1}, {"seed", 1}, {"network", "Quorbel-784:2:10"}}},
     };
-    EXPECT_EQ(Run_table(cases), 14);
+    EXPECT_EQ(Run_table(cases), 16);
     EXPECT_FALSE(fs::exists(files.Path("predictions"))) << "a refused network writes no predictions";
     EXPECT_EQ(Read_file(files.Path("valid")), valid) << "a loaded network file is only read";
 }

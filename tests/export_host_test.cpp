@@ -264,8 +264,37 @@ TEST(ExportHost, TheCommandWritesOrRefusesWithItsStatus) {
     EXPECT_EQ(run(Network().File() + " --out " + out + " --real half"), 2);
     EXPECT_EQ(Read(log).substr(0, 60), "quorbel-export: --real takes long-double, double or float, n");
     EXPECT_EQ(run(Network().File()), 2);
-    EXPECT_EQ(run(Network().File() + " --out " + (dir.Path() / "absent").string()), 1);
     EXPECT_TRUE(fs::is_empty(out));
+}
+
+// --out names a folder that is made when it is not there, as "device/" in the
+// README's example; a path that is not a folder, or cannot become one, is refused.
+TEST(ExportHost, TheOutputFolderIsMadeOrRefused) {
+    const test_support::Temp_dir dir;
+    const std::string log = (dir.Path() / "log").string();
+    const auto run = [&](const std::string& out) {
+        return Shell(std::string(QUORBEL_EXPORT_BINARY) + " " + Network().File() + " --out " + out + " 2>" + log);
+    };
+    const fs::path made = dir.Path() / "new" / "device";
+    EXPECT_EQ(run(made.string() + "/"), 0) << Read(log);
+    EXPECT_TRUE(fs::is_regular_file(made / Exported_header_name));
+    EXPECT_TRUE(fs::is_regular_file(made / Exported_source_name));
+    EXPECT_EQ(run(made.string()), 0) << "an existing folder is written to again: " << Read(log);
+
+    const std::string file = (dir.Path() / "a-file").string();
+    test_support::Write_file(file, "x");
+    EXPECT_EQ(run(file), 1);
+    EXPECT_EQ(Read(log), "quorbel-export: \"" + file + "\" is not a folder\n");
+    EXPECT_EQ(Read(file), "x");
+    EXPECT_EQ(run(file + "/sub"), 1);
+    EXPECT_EQ(Read(log), "quorbel-export: the folder \"" + file + "/sub\" cannot be made (Not a directory)\n");
+
+    const std::string cut = (dir.Path() / "cut.json").string();
+    test_support::Write_file(cut, Read(Network().File()).substr(0, 100));
+    EXPECT_EQ(Shell(std::string(QUORBEL_EXPORT_BINARY) + " " + cut + " --out " + (dir.Path() / "unmade").string() +
+                    " 2>" + log),
+              1);
+    EXPECT_FALSE(fs::exists(dir.Path() / "unmade")) << "a refused network makes no folder";
 }
 
 }  // namespace

@@ -88,6 +88,12 @@ TEST(RunnerNetwork, ALoadedNetworkTestsAsTheRunThatSavedIt) {
     EXPECT_EQ(saved.report["tpattern"], "Shuffled");
     EXPECT_EQ(saved.report["algorithms"][0]["correct"], saved.report["algorithms"][1]["correct"]);
     Expect_same_results(saved.report, loaded.report);
+    // The loaded run names its file; its W2 start is not in it.
+    EXPECT_TRUE(saved.report["provenance"]["network_file"].is_null());
+    EXPECT_EQ(saved.report["fingerprints"]["w2_start"].get<std::string>().size(), 16u);
+    EXPECT_EQ(loaded.report["provenance"]["network_file"],
+              (json{{"path", network}, {"sha256", Sha256_hex_of_file(network)}}));
+    EXPECT_TRUE(loaded.report["fingerprints"]["w2_start"].is_null());
     const std::string predictions = Read(files.Path() / "saved.csv");
     EXPECT_EQ(Read(files.Path() / "loaded.csv"), predictions);
 
@@ -150,10 +156,62 @@ TEST(RunnerNetwork, OptionsALoadedNetworkBringsItselfAreRefused) {
                       std::string(option) + " cannot be given with --load-network: the network file holds what it sets");
         }
     }
+    try {
+        runner::Parse_options({"--curve", "--load-network", "net.json"});
+        ADD_FAILURE() << "--curve accepted";
+    } catch (const runner::Usage_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "--curve cannot be given with --load-network: a loaded network is not trained");
+    }
     const runner::Options options =
         runner::Parse_options({"--load-network", "net.json", "--algorithms", "1", "--predictions", "p.csv"});
     EXPECT_EQ(options.Load_network, "net.json");
     EXPECT_EQ(options.Predictions, "p.csv");
+}
+
+// One file named by two file options would lose what one of them holds: the
+// paths are compared as files, from where the command was given.
+TEST(RunnerNetwork, OneFileForTwoFileOptionsIsRefused) {
+    const test_support::Temp_dir dir;
+    const std::string net = (dir.Path() / "net.json").string();
+    test_support::Write_file(net, "{}");
+    fs::create_symlink(net, dir.Path() / "link.json");
+    fs::create_directory(dir.Path() / "sub");
+    const std::string here = fs::relative(net, fs::current_path()).string();
+    struct Same {
+        const char* name;
+        Args args;
+        std::string message;
+    };
+    const std::vector<Same> refused = {
+        {"one spelling", {"--load-network", net, "--predictions", net},
+         "--load-network \"" + net + "\" and --predictions \"" + net + "\" name the same file; give each its own"},
+        {"relative and absolute", {"--load-network", here, "--predictions", net},
+         "--load-network \"" + here + "\" and --predictions \"" + net + "\" name the same file; give each its own"},
+        {"through a folder and back", {"--predictions", (dir.Path() / "sub/../net.json").string(), "--load-network", net},
+         "--load-network \"" + net + "\" and --predictions \"" + (dir.Path() / "sub/../net.json").string() +
+             "\" name the same file; give each its own"},
+        {"a link to it", {"--load-network", net, "--predictions", (dir.Path() / "link.json").string()},
+         "--load-network \"" + net + "\" and --predictions \"" + (dir.Path() / "link.json").string() +
+             "\" name the same file; give each its own"},
+        {"two files not there yet", {"--save-network", (dir.Path() / "new.json").string(), "--predictions",
+                                     (dir.Path() / "./new.json").string()},
+         "--save-network \"" + (dir.Path() / "new.json").string() + "\" and --predictions \"" +
+             (dir.Path() / "./new.json").string() + "\" name the same file; give each its own"},
+    };
+    for (const Same& c : refused) {
+        SCOPED_TRACE(c.name);
+        try {
+            runner::Parse_options(c.args);
+            ADD_FAILURE() << "accepted";
+        } catch (const runner::Usage_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+    // The same name in two folders is two files.
+    const runner::Options apart = runner::Parse_options(
+        {"--save-network", (dir.Path() / "net.json").string(), "--predictions", (dir.Path() / "sub/net.json").string()});
+    EXPECT_TRUE(apart.Save_network && apart.Predictions);
 }
 
 }  // namespace

@@ -229,12 +229,13 @@ TEST(RunnerReport, JsonHasExactlyTheKeysInOrderWithTheirTypes) {
     const auto& origin = json["provenance"];
     EXPECT_EQ(Keys(origin), (std::vector<std::string>{"version", "compiler", "build_type", "flags", "cpu_model",
                                                       "cpu_mhz", "host", "start_time", "load_average", "sha256",
-                                                      "command_line"}));
+                                                      "network_file", "command_line"}));
     EXPECT_EQ(origin["version"], "v1-3-gabc");
     EXPECT_TRUE(origin["cpu_mhz"].is_null());
     EXPECT_EQ(origin["load_average"], (nlohmann::ordered_json{0.5, 1.25, 2.0}));
     EXPECT_EQ(origin["sha256"]["Mnist/train-images.idx3-ubyte"], std::string(64, 'a'));
     EXPECT_TRUE(origin["sha256"]["VMproect/X.VM"].is_null());
+    EXPECT_TRUE(origin["network_file"].is_null()) << "a trained network comes from no file";
     EXPECT_EQ(origin["command_line"], (nlohmann::ordered_json{"quorbel-run", "--P", "25"}));
 
     EXPECT_EQ(json["fingerprints"], (nlohmann::ordered_json{{"w1", "0000000000000001"},
@@ -242,6 +243,26 @@ TEST(RunnerReport, JsonHasExactlyTheKeysInOrderWithTheirTypes) {
                                                             {"w2_start", "0000000000000333"},
                                                             {"w2", "0000000000004444"},
                                                             {"outputs", "fedcba9876543210"}}));
+}
+
+TEST(RunnerReport, ALoadedNetworkNamesItsFileAndHasNoW2Start) {
+    Run_result r = Finished_run();
+    EXPECT_EQ(Text_report(r).find("loaded"), std::string::npos);
+    r.Origin.Loaded = Loaded_network{"nets/net.json", std::string(64, 'b')};
+    const nlohmann::ordered_json json = Json_report(r);
+    EXPECT_EQ(json["provenance"]["network_file"],
+              (nlohmann::ordered_json{{"path", "nets/net.json"}, {"sha256", std::string(64, 'b')}}));
+    // The file holds the trained W2 only: its start is unknown, not zero.
+    EXPECT_TRUE(json["fingerprints"]["w2_start"].is_null());
+    EXPECT_EQ(json["fingerprints"]["w2"], "0000000000004444");
+    EXPECT_NE(Text_report(r).find("\nnetwork loaded from \"nets/net.json\", SHA-256 " + std::string(64, 'b') +
+                                  "; its W2 start values are not in the file\n"),
+              std::string::npos)
+        << Text_report(r);
+
+    r.Origin.Loaded->Sha256.reset();  // the file went between loading and hashing
+    EXPECT_TRUE(Json_report(r)["provenance"]["network_file"]["sha256"].is_null());
+    EXPECT_NE(Text_report(r).find("SHA-256 -;"), std::string::npos);
 }
 
 TEST(RunnerReport, OutputsThatDifferAreSaid) {

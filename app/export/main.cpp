@@ -22,7 +22,7 @@ const char* const Help =
     "int quorbel_classify(const unsigned char pixels[784]), the pixels row by row as in\n"
     "the MNIST files. The network file is checked as quorbel-run --load-network checks it.\n"
     "\n"
-    "  --out DIR          the folder to write the two files to (it must exist)\n"
+    "  --out DIR          the folder to write the two files to (made if it is not there)\n"
     "  --real TYPE        long-double (default): the program's own arithmetic, with\n"
     "                     sinl and expl, classifying exactly as quorbel-run on this host;\n"
     "                     double or float: that type throughout, with the export's own\n"
@@ -87,13 +87,16 @@ int main(int argc, char** argv) {
 
     try {
         std::error_code error;
-        if (!std::filesystem::is_directory(*out, error))
-            throw Quorbel_error("quorbel-export: the folder \"" + *out + "\" does not exist");
+        if (std::filesystem::exists(*out, error) && !std::filesystem::is_directory(*out, error))
+            throw Quorbel_error("quorbel-export: \"" + *out + "\" is not a folder");
         const auto state = Make_network_state();
         const Network_file file = Load_network(*network, *state);
         const Exported_c c =
             Export_c(file, *state, real, algorithm, "\"" + std::filesystem::path(*network).filename().string() + "\"");
         const std::filesystem::path folder(*out);
+        // Made only once the network is accepted: a refused one leaves nothing behind.
+        if (!std::filesystem::create_directories(folder, error) && error)
+            throw Quorbel_error("quorbel-export: the folder \"" + *out + "\" cannot be made (" + error.message() + ")");
         Write_file_atomically((folder / Exported_header_name).string(), c.Header);
         Write_file_atomically((folder / Exported_source_name).string(), c.Source);
         const Export_memory memory = Memory_of(file.P, real, algorithm);

@@ -193,6 +193,7 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
             return fail(Outcome::Not_started, error.what());
         }
         program.Seed_used = network->Seed;
+        result.Origin.Loaded = Loaded_network{*options.Load_network, Sha256_of_file(*load_path)};
     }
     // Events run at every epoch's start and every two seconds: there a signal
     // presses Stop, as a user would in the window; so does the end of each epoch,

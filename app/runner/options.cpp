@@ -1,7 +1,10 @@
 #include "app/runner/options.h"
 
 #include <array>
+#include <utility>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace runner {
 
@@ -27,6 +30,36 @@ bool All_digits(const std::string& text) {
     for (char c : text)
         if (c < '0' || c > '9') return false;
     return true;
+}
+
+// Whether two paths, read from the folder the command was given in, name one file:
+// the same path written differently, or a link to the other.
+bool Same_file(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::equivalent(a, b, error) && !error) return true;
+    std::error_code error_a, error_b;
+    const fs::path full_a = fs::weakly_canonical(fs::absolute(a, error_a), error_a);
+    const fs::path full_b = fs::weakly_canonical(fs::absolute(b, error_b), error_b);
+    return !error_a && !error_b && full_a == full_b;
+}
+
+// One file named by two of the file options would be written over what the other
+// reads or writes: a saved network lost to the predictions' CSV.
+void Refuse_one_file_twice(const Options& options) {
+    const std::array<std::pair<const char*, const std::optional<std::string>*>, 3> files{{
+        {"--load-network", &options.Load_network},
+        {"--save-network", &options.Save_network},
+        {"--predictions", &options.Predictions},
+    }};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (std::size_t j = i + 1; j < files.size(); ++j) {
+            const std::optional<std::string>& first = *files[i].second;
+            const std::optional<std::string>& second = *files[j].second;
+            if (first && second && Same_file(*first, *second))
+                throw Usage_error(std::string(files[i].first) + " \"" + *first + "\" and " + files[j].first + " \"" +
+                                  *second + "\" name the same file; give each its own");
+        }
 }
 
 }  // namespace
@@ -145,7 +178,10 @@ Options Parse_options(const std::vector<std::string>& args) {
                 if (given.edit == edit.edit) refuse(std::string(edit.name));
         if (options.Seed) refuse("--seed");
         if (options.Save_network) refuse("--save-network");
+        if (options.Curve)
+            throw Usage_error("--curve cannot be given with --load-network: a loaded network is not trained");
     }
+    Refuse_one_file_twice(options);
     return options;
 }
 
@@ -188,7 +224,7 @@ std::string Help_text() {
         "  --load-network FILE  test the network in FILE instead of training one: W1 is\n"
         "                     regenerated from its r, A and B and checked, the T-pattern, fh\n"
         "                     and W2 come from the file; --P, --epochs, --r, --A, --B,\n"
-        "                     --tpattern and --seed cannot be given with it\n"
+        "                     --tpattern, --seed and --curve cannot be given with it\n"
         "  --predictions FILE   write a CSV row per test image after the tests: image,\n"
         "                     label, and the digit each test predicted\n"
         "  --json             print one JSON object on stdout instead of the text report\n"

@@ -96,6 +96,9 @@ Spread Spread_of(std::vector<double> values) {
 std::string Text_report(const Run_result& result) {
     std::string text = result.Network + "\n" + result.Parameter_line + "\n";
     text += "seed=" + std::to_string(result.Seed) + (result.Seed_from_clock ? " (from the clock)" : "") + "\n";
+    if (const auto& loaded = result.Origin.Loaded)
+        text += "network loaded from \"" + loaded->Path + "\", SHA-256 " + loaded->Sha256.value_or("-") +
+                "; its W2 start values are not in the file\n";
     for (const Algorithm_result& a : result.Algorithms)
         text += a.Name + "   Accuracy=" + a.Accuracy_text + "   " + a.Total_text + "   " + a.Per_image_text + "\n";
     text += result.Time_min_text + "   " + result.Time_s_text + "\n";
@@ -210,6 +213,11 @@ nlohmann::ordered_json Json_report(const Run_result& result) {
         {"start_time", o.Start_time},
         {"load_average", o.Load_average ? nlohmann::ordered_json(*o.Load_average) : nlohmann::ordered_json(nullptr)},
         {"sha256", hashes},
+        {"network_file", o.Loaded ? nlohmann::ordered_json{{"path", o.Loaded->Path},
+                                                           {"sha256", o.Loaded->Sha256 ? nlohmann::ordered_json(
+                                                                                             *o.Loaded->Sha256)
+                                                                                       : nullptr}}
+                                  : nlohmann::ordered_json(nullptr)},
         {"command_line", o.Command_line}};
 
     nlohmann::ordered_json json;
@@ -234,7 +242,9 @@ nlohmann::ordered_json Json_report(const Run_result& result) {
     json["provenance"] = provenance;
     json["fingerprints"] = {{"w1", Hex_16(result.Prints.W1)},
                             {"fh", Hex_16(result.Prints.Fh)},
-                            {"w2_start", Hex_16(result.Prints.W2_start)},
+                            // A network file does not hold W2's start values.
+                            {"w2_start", o.Loaded ? nlohmann::ordered_json(nullptr)
+                                                  : nlohmann::ordered_json(Hex_16(result.Prints.W2_start))},
                             {"w2", Hex_16(result.Prints.W2)},
                             {"outputs", Hex_16(result.Prints.Outputs)}};
     return json;

@@ -61,6 +61,12 @@ struct File_hash {
     std::optional<std::string> Sha256;  // 64 lowercase hexadecimal digits; unset: unreadable
 };
 
+// The file a run's network came from instead of training.
+struct Loaded_network {
+    std::string Path;                   // as given on the command line
+    std::optional<std::string> Sha256;  // unset: unreadable after loading
+};
+
 struct Provenance {
     std::string Version, Compiler, Build_type, Flags;
     std::string Cpu_model;
@@ -70,6 +76,7 @@ struct Provenance {
     std::optional<std::array<double, 3>> Load_average;  // 1, 5 and 15 minutes
     std::vector<File_hash> Files;  // the four MNIST files, then the T-pattern
     std::vector<std::string> Command_line;
+    std::optional<Loaded_network> Loaded;  // set when the network was loaded, not trained
 };
 
 struct Run_result {
