@@ -81,13 +81,20 @@ TEST(Results_file, Floats_are_written_as_python_writes_them) {
 
 TEST(Results_file, Csv_is_what_runs_to_csv_makes_of_the_same_reports) {
     test_support::Temp_dir folder;
+    Run_result loaded = Complete_run(1.885, "T-pattern-3", {3});
+    loaded.Origin.Loaded = Loaded_network{"net.json", std::string(64, 'c')};
     const std::vector<std::pair<std::string, Json>> reports = {
         {(folder.Path() / "all three.json").string(), Json_report(Complete_run(1.885, "T-pattern-3", {3, 2, 1}))},
         // A name the CSV must quote, a test left out, a float in exponent form.
         {(folder.Path() / "b.json").string(), Json_report(Complete_run(1e16, "odd, \"name\"", {3, 1}))},
+        // A loaded network: no w2_start, and its file's digest.
+        {(folder.Path() / "loaded.json").string(), Json_report(loaded)},
     };
     const std::string csv = Runs_csv(reports);
     EXPECT_EQ(csv, Script_csv(reports));
+    const std::string loaded_line = csv.substr(csv.find("loaded.json"));
+    EXPECT_NE(loaded_line.find(",0000000000000002,,0000000000000004,"), std::string::npos) << loaded_line;
+    EXPECT_NE(loaded_line.find("," + std::string(64, 'c') + ","), std::string::npos) << loaded_line;
     EXPECT_NE(csv.find("\"odd, \"\"name\"\"\""), std::string::npos);
 }
 

@@ -53,6 +53,7 @@ const std::vector<Column>& More() {
         for (const char* stage : Stage_keys) c.push_back({std::string("stage_") + stage + "_ms", {"stage_ms", stage}});
         for (const char* key : {"version", "compiler", "cpu_model", "cpu_mhz", "host", "start_time"})
             c.push_back({key, {"provenance", key}});
+        c.push_back({"loaded_network_sha256", {"provenance", "network_file", "sha256"}});
         return c;
     }();
     return columns;
