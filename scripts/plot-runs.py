@@ -39,6 +39,8 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import matplotlib.ticker  # noqa: E402
 
+from run_reports import report_files  # noqa: E402
+
 ALGORITHMS = ["Algorithm-3", "Algorithm-2", "Algorithm-1"]
 STYLE = {"Algorithm-3": ("tab:blue", "o"), "Algorithm-2": ("tab:orange", "s"), "Algorithm-1": ("tab:green", "^")}
 WHAT = {
@@ -48,18 +50,9 @@ WHAT = {
 }
 
 
-def files(arguments):
-    for argument in arguments:
-        path = pathlib.Path(argument)
-        if path.is_dir():
-            yield from sorted(path.glob("*.json"))
-        else:
-            yield path
-
-
 def load(arguments):
     reports, status = [], 0
-    for path in files(arguments):
+    for path in report_files(arguments):
         try:
             report = json.loads(path.read_text())
             report["algorithms"]  # noqa: B018 - a report has its tests

@@ -12,8 +12,9 @@ loaded network, which its file does not hold).
 """
 import csv
 import json
-import pathlib
 import sys
+
+from run_reports import report_files
 
 ALGORITHMS = ["Algorithm-3", "Algorithm-2", "Algorithm-1"]
 PER_ALGORITHM = ["correct", "accuracy", "all_t_ms", "t_per_image_ms"]
@@ -91,15 +92,6 @@ def row(path, report):
             for v in values]
 
 
-def files(arguments):
-    for argument in arguments:
-        path = pathlib.Path(argument)
-        if path.is_dir():
-            yield from sorted(path.glob("*.json"))
-        else:
-            yield path
-
-
 def main(arguments):
     if not arguments or arguments[0] in ("-h", "--help"):
         print(__doc__.strip(), file=sys.stderr)
@@ -107,7 +99,7 @@ def main(arguments):
     writer = csv.writer(sys.stdout, lineterminator="\n")
     writer.writerow(columns())
     status = 0
-    for path in files(arguments):
+    for path in report_files(arguments):
         try:
             report = json.loads(path.read_text())
             writer.writerow(row(path, report))

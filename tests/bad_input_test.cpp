@@ -611,9 +611,7 @@ TEST(BadInput, EpochTexts) {
 class Network_files {
 public:
     Network_files() {
-        const test_support::Temp_dir data;
-        fs::create_directory_symlink(fs::path(test_support::Real_mnist_folder()) / "Mnist", data.Path() / "Mnist");
-        test_support::Write_identity_T_pattern(data.Path());
+        const test_support::Linked_mnist_folder data;
         std::ostringstream out, err;
         const int status = runner::Runner_main({"--workdir", data.Path().string(), "--no-pause", "--seed", "1", "--P",
                                                 "2", "--epochs", "1", "--algorithms", "3", "--save-network", Path("valid")},

@@ -62,8 +62,6 @@ bool Have(const std::string& program) { return Shell("command -v " + program + "
 class Saved_network {
 public:
     Saved_network() {
-        fs::create_directory_symlink(fs::path(test_support::Real_mnist_folder()) / "Mnist", dir_.Path() / "Mnist");
-        test_support::Write_identity_T_pattern(dir_.Path());
         std::ostringstream out, err;
         const int status = runner::Runner_main(
             {"--workdir", dir_.Path().string(), "--no-pause", "--seed", "5", "--P", "25", "--epochs", "1",
@@ -89,7 +87,7 @@ public:
     Network_file network;
 
 private:
-    test_support::Temp_dir dir_;
+    test_support::Linked_mnist_folder dir_;  // the data folder, which also holds the files made
 };
 
 const Saved_network& Network() {

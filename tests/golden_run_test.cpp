@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "app/runner/experiment.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 
 struct Golden {
     const char* name;
@@ -54,12 +54,12 @@ class GoldenRun : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(GoldenRun, CountsAndFingerprints) {
     const Golden& g = GetParam();
-    const test_support::Temp_dir own;
+    std::optional<test_support::Linked_mnist_folder> own;
     std::string folder = test_support::Real_mnist_folder();
     if (g.shuffled_table) {
-        fs::create_directory_symlink(fs::path(folder) / "Mnist", own.Path() / "Mnist");
-        test_support::Write_file(own.Path() / "VMproect/T-pattern-3.VM", Shuffled_table());
-        folder = own.Path().string();
+        own.emplace(false);
+        own->Write_table("T-pattern-3", Shuffled_table());
+        folder = own->Path().string();
     }
     std::vector<std::string> args{"--workdir", folder, "--seed", "1", "--no-pause"};
     args.insert(args.end(), g.args.begin(), g.args.end());  // a later --seed wins

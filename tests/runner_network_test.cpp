@@ -24,21 +24,7 @@ namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 using nlohmann::json;
 
-// The real MNIST files, linked, and VMproect/ with whatever tables a test writes.
-class Data_folder {
-public:
-    Data_folder() {
-        fs::create_directory_symlink(fs::path(test_support::Real_mnist_folder()) / "Mnist", dir_.Path() / "Mnist");
-        fs::create_directories(dir_.Path() / "VMproect");
-    }
-    std::string Path() const { return dir_.Path().string(); }
-    void Write_table(const std::string& name, const T_pattern_table& table) const {
-        test_support::Write_file(dir_.Path() / "VMproect" / (name + ".VM"), T_pattern_text(table));
-    }
-
-private:
-    test_support::Temp_dir dir_;
-};
+using Data_folder = test_support::Linked_mnist_folder;
 
 struct Ran {
     int status;
@@ -73,8 +59,8 @@ void Expect_same_results(const json& saved, const json& loaded) {
 
 TEST(RunnerNetwork, ALoadedNetworkTestsAsTheRunThatSavedIt) {
     const test_support::Temp_dir files;
-    const Data_folder training, testing;  // the second has no T-pattern at all
-    training.Write_table("Shuffled", Make_T_pattern(T_pattern_order::Random, 99));
+    const Data_folder training, testing(false);  // the second has no T-pattern at all
+    training.Write_table("Shuffled", T_pattern_text(Make_T_pattern(T_pattern_order::Random, 99)));
     const std::string network = (files.Path() / "net.json").string();
 
     const Ran saved = Run_runner({"--workdir", training.Path(), "--json", "--no-pause", "--seed", "7", "--P", "25",
@@ -131,7 +117,6 @@ TEST(RunnerNetwork, ALoadedNetworkTestsAsTheRunThatSavedIt) {
 TEST(RunnerNetwork, AllThreeTestsOfASmallLoadedNetwork) {
     const test_support::Temp_dir files;
     const Data_folder data;
-    data.Write_table("T-pattern-3", Make_T_pattern(T_pattern_order::Identity));
     const std::string network = (files.Path() / "small.json").string();
     const Ran saved = Run_runner({"--workdir", data.Path(), "--json", "--no-pause", "--seed", "3", "--P", "3", "--epochs",
                            "2", "--save-network", network});

@@ -32,22 +32,7 @@ namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 using nlohmann::json;
 
-// A data folder of its own: the real MNIST files, linked, and VMproect/ with the
-// identity table as T-pattern-3 and whatever other tables a test writes.
-class Data_folder {
-public:
-    Data_folder() {
-        fs::create_directory_symlink(fs::path(test_support::Real_mnist_folder()) / "Mnist", dir_.Path() / "Mnist");
-        test_support::Write_identity_T_pattern(dir_.Path());
-    }
-    std::string Path() const { return dir_.Path().string(); }
-    void Write_table(const std::string& name, const std::string& text) const {
-        test_support::Write_file(dir_.Path() / "VMproect" / (name + ".VM"), text);
-    }
-
-private:
-    test_support::Temp_dir dir_;
-};
+using Data_folder = test_support::Linked_mnist_folder;
 
 struct Ran {
     int status;

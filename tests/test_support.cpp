@@ -178,4 +178,14 @@ void Write_identity_T_pattern(const fs::path& folder) {
     Write_file(folder / "VMproect/T-pattern-3.VM", T_pattern_text(Make_T_pattern(T_pattern_order::Identity)));
 }
 
+Linked_mnist_folder::Linked_mnist_folder(bool identity_table) {
+    fs::create_directory_symlink(fs::path(Real_mnist_folder()) / "Mnist", dir_.Path() / "Mnist");
+    fs::create_directories(dir_.Path() / "VMproect");
+    if (identity_table) Write_identity_T_pattern(dir_.Path());
+}
+
+void Linked_mnist_folder::Write_table(const std::string& name, std::string_view text) const {
+    Write_file(dir_.Path() / "VMproect" / (name + ".VM"), text);
+}
+
 }  // namespace test_support

@@ -71,4 +71,18 @@ const std::string& Real_mnist_folder();
 // Writes folder/VMproect/T-pattern-3.VM with the identity table (x running fastest).
 void Write_identity_T_pattern(const std::filesystem::path& folder);
 
+// A data folder of its own for a whole run: the real MNIST files linked as Mnist/,
+// VMproect/ with the identity table as T-pattern-3 unless asked for none, and
+// whatever other tables a test writes. Removed when the object goes.
+class Linked_mnist_folder {
+public:
+    explicit Linked_mnist_folder(bool identity_table = true);
+    const std::filesystem::path& Path() const { return dir_.Path(); }
+    // Writes VMproect/<name>.VM.
+    void Write_table(const std::string& name, std::string_view text) const;
+
+private:
+    Temp_dir dir_;
+};
+
 }  // namespace test_support
