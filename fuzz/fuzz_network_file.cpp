@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/network_file.h"
+#include "app/record/network_file.h"
 #include "frame/quorbel_error.h"
 #include "fuzz_support.h"
 

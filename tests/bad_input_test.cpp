@@ -27,8 +27,8 @@
 #include <nlohmann/json.hpp>
 
 #include "frame/controls.h"
-#include "app/fingerprint.h"
-#include "app/network_file.h"
+#include "app/record/fingerprint.h"
+#include "app/record/network_file.h"
 #include "frame/quorbel_error.h"
 #include "app/runner/runner_main.h"
 #include "app/start_up.h"

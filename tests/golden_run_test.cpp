@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/runner/experiment.h"
-#include "app/fingerprint.h"
+#include "app/record/fingerprint.h"
 #include "test_support.h"
 
 namespace {
@@ -65,11 +65,11 @@ TEST_P(GoldenRun, CountsAndFingerprints) {
     args.insert(args.end(), g.args.begin(), g.args.end());  // a later --seed wins
 
     std::ostringstream progress;
-    const runner::Run_result run = runner::Run_experiment(runner::Parse_options(args), {progress, false, ',', {}});
-    ASSERT_EQ(run.Result, runner::Outcome::Complete) << run.Error << "\n" << progress.str();
+    const record::Run_result run = runner::Run_experiment(runner::Parse_options(args), {progress, false, ',', {}});
+    ASSERT_EQ(run.Result, record::Outcome::Complete) << run.Error << "\n" << progress.str();
     EXPECT_EQ(run.Epochs_run, g.epochs_run);
     std::vector<int> correct;
-    for (const runner::Algorithm_result& test : run.Algorithms) correct.push_back(test.Correct);
+    for (const record::Algorithm_result& test : run.Algorithms) correct.push_back(test.Correct);
     EXPECT_EQ(correct, g.correct);
     EXPECT_EQ(Hex_16(run.Prints.W1), g.w1);
     EXPECT_EQ(Hex_16(run.Prints.Fh), g.fh);

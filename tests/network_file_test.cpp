@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/fingerprint.h"
-#include "app/network_file.h"
+#include "app/record/fingerprint.h"
+#include "app/record/network_file.h"
 #include "data/t_pattern_tables.h"
 #include "error_of.h"
 #include "net/w1_filling.h"

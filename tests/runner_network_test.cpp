@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/network_file.h"
+#include "app/record/network_file.h"
 #include "app/runner/options.h"
 #include "app/runner/runner_main.h"
 #include "data/t_pattern_tables.h"

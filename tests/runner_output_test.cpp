@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/runner/json_text.h"
+#include "app/record/json_text.h"
 #include "app/runner/options.h"
 #include "test_support.h"
 
@@ -46,12 +46,12 @@ TEST(JsonText, EveryByteOutsideAWellFormedSequenceIsReplacedAndShown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(runner::Is_valid_utf8(c.text), c.valid == c.text);
-        EXPECT_EQ(runner::Valid_utf8(c.text), c.valid);
-        EXPECT_TRUE(runner::Is_valid_utf8(runner::Valid_utf8(c.text)));
-        EXPECT_EQ(runner::Bytes_shown(c.text), c.shown);
+        EXPECT_EQ(record::Is_valid_utf8(c.text), c.valid == c.text);
+        EXPECT_EQ(record::Valid_utf8(c.text), c.valid);
+        EXPECT_TRUE(record::Is_valid_utf8(record::Valid_utf8(c.text)));
+        EXPECT_EQ(record::Bytes_shown(c.text), c.shown);
         // The JSON library takes the result as it is.
-        EXPECT_EQ(nlohmann::json(runner::Valid_utf8(c.text)).dump(), nlohmann::json(c.valid).dump());
+        EXPECT_EQ(nlohmann::json(record::Valid_utf8(c.text)).dump(), nlohmann::json(c.valid).dump());
     }
 }
 

@@ -7,14 +7,15 @@
 #include <sstream>
 
 #include "app/runner/experiment.h"
-#include "app/fingerprint.h"
+#include "app/record/fingerprint.h"
 #include "app/runner/progress.h"
-#include "app/runner/report.h"
-#include "app/runner/watched_window.h"
+#include "app/record/report.h"
+#include "app/record/watched_window.h"
 
 namespace {
 
 using namespace runner;
+using namespace record;
 
 // FNV-1a 64 folded byte by byte, independently of the doubles' layout.
 std::uint64_t Fold(std::initializer_list<std::uint8_t> bytes) {

@@ -15,8 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/build_info.h"
-#include "app/fingerprint.h"
-#include "app/runner/provenance.h"
+#include "app/record/fingerprint.h"
+#include "app/record/provenance.h"
 #include "app/runner/interrupt.h"
 #include "app/runner/runner_main.h"
 #include "frame/text_number.h"
@@ -356,8 +356,8 @@ TEST(RunnerRun, TheProvenanceNamesTheBuildTheDataAndTheCommand) {
 
 TEST(RunnerProvenance, AnUnreadableFileHasNoHashAndTheTimeHasItsZone) {
     const test_support::Temp_dir dir;
-    EXPECT_FALSE(runner::Sha256_of_file((dir.Path() / "absent").string()));
-    EXPECT_FALSE(runner::Sha256_of_file(dir.Path().string()));  // a folder
+    EXPECT_FALSE(record::Sha256_of_file((dir.Path() / "absent").string()));
+    EXPECT_FALSE(record::Sha256_of_file(dir.Path().string()));  // a folder
 
     const char* before = std::getenv("TZ");
     const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
@@ -372,7 +372,7 @@ TEST(RunnerProvenance, AnUnreadableFileHasNoHashAndTheTimeHasItsZone) {
     for (const Case& c : cases) {
         ::setenv("TZ", c.zone, 1);
         ::tzset();
-        EXPECT_EQ(runner::Iso_8601_local(86400), c.time) << c.zone;
+        EXPECT_EQ(record::Iso_8601_local(86400), c.time) << c.zone;
     }
     if (saved) ::setenv("TZ", saved->c_str(), 1);
     else ::unsetenv("TZ");

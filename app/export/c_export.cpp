@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/fingerprint.h"
+#include "app/record/fingerprint.h"
 #include "net/w1_formula.h"
 
 // The export's own arithmetic on the host, from the very text the .c files carry.

@@ -3,7 +3,7 @@
 // constants and a .c file with int quorbel_classify(const unsigned char pixels[784]).
 #include <string>
 
-#include "app/network_file.h"
+#include "app/record/network_file.h"
 
 enum class Export_real {
     Long_double,  // the program's arithmetic: doubles stored, x87 extended formulas, sinl and expl

@@ -2,20 +2,20 @@
 
 #include <string>
 
-#include "app/runner/provenance.h"
-#include "app/runner/watched_window.h"
+#include "app/record/provenance.h"
+#include "app/record/watched_window.h"
 
 void Run_recorder::Begin(Program& p, const std::vector<std::string>& command_line) {
     p_ = &p;
     result_.emplace();
-    result_->Origin = runner::Provenance_at_start(command_line);
-    gatherer_ = std::make_unique<runner::Result_gatherer>(*result_, false);
+    result_->Origin = record::Provenance_at_start(command_line);
+    gatherer_ = std::make_unique<record::Result_gatherer>(*result_, false);
     gatherer_->Watch(p);
     p.observer = gatherer_.get();
 }
 
 void Run_recorder::Stage_colour(Control label, Rgb colour) {
-    if (!gatherer_ || !runner::Is_status_label(label)) return;
+    if (!gatherer_ || !record::Is_status_label(label)) return;
     if (colour == Aqua) gatherer_->Stage_began(label);
     else if (colour == Black) gatherer_->Stage_ended(label);
 }
@@ -32,24 +32,24 @@ void Run_recorder::P_replaced() {
     if (result_) result_->P_replaced = true;
 }
 
-runner::Run_result Run_recorder::Finish(double total_ms) {
-    runner::Run_result& r = *result_;
+record::Run_result Run_recorder::Finish(double total_ms) {
+    record::Run_result& r = *result_;
     r.Total_ms = total_ms;
     if (!p_->s.Files_ok) {
-        r.Result = runner::Outcome::Ended;
+        r.Result = record::Outcome::Ended;
         Keep_what_was_read();
         return Take();
     }
-    r.Result = r.P_replaced ? runner::Outcome::Corrected : runner::Outcome::Complete;
+    r.Result = r.P_replaced ? record::Outcome::Corrected : record::Outcome::Complete;
     gatherer_->Finish();
     // After the run, so that the hashing lengthens no stage.
-    r.Origin.Files = runner::Data_file_hashes(r.T_pattern);
+    r.Origin.Files = record::Data_file_hashes(r.T_pattern);
     return Take();
 }
 
-runner::Run_result Run_recorder::Fail(const std::string& error, double total_ms) {
-    runner::Run_result& r = *result_;
-    r.Result = runner::Outcome::Failed;
+record::Run_result Run_recorder::Fail(const std::string& error, double total_ms) {
+    record::Run_result& r = *result_;
+    r.Result = record::Outcome::Failed;
     r.Error = error;
     r.Total_ms = total_ms;
     Keep_what_was_read();
@@ -57,20 +57,20 @@ runner::Run_result Run_recorder::Fail(const std::string& error, double total_ms)
 }
 
 void Run_recorder::Keep_what_was_read() {
-    runner::Run_result& r = *result_;
+    record::Run_result& r = *result_;
     r.P = p_->s.P;
     r.T_pattern = p_->ui.Text(Control::Edit3);
-    for (const runner::Stage_time& stage : r.Stages)
+    for (const record::Stage_time& stage : r.Stages)
         if (stage.Label == Control::Label_Setting_Array) {  // the seed was drawn
             r.Seed = p_->Seed_used;
             r.Seed_from_clock = p_->Seed_from_clock;
         }
 }
 
-runner::Run_result Run_recorder::Take() {
+record::Run_result Run_recorder::Take() {
     p_->observer = nullptr;
     gatherer_.reset();
-    runner::Run_result r = std::move(*result_);
+    record::Run_result r = std::move(*result_);
     result_.reset();
     return r;
 }

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "app/runner/result_gatherer.h"
-#include "app/runner/run_result.h"
+#include "app/record/result_gatherer.h"
+#include "app/record/run_result.h"
 #include "frame/program.h"
 
 class Run_recorder {
@@ -24,15 +24,15 @@ public:
     void P_replaced();
 
     // Start has returned: a complete run, or one that ended at the T-pattern.
-    runner::Run_result Finish(double total_ms);
+    record::Run_result Finish(double total_ms);
     // An error ended the run; `error` is the error box's text.
-    runner::Run_result Fail(const std::string& error, double total_ms);
+    record::Run_result Fail(const std::string& error, double total_ms);
 
 private:
     // For a run that did not complete: P, the T-pattern's name and, once drawn, the seed.
     void Keep_what_was_read();
-    runner::Run_result Take();
+    record::Run_result Take();
     Program* p_ = nullptr;
-    std::optional<runner::Run_result> result_;
-    std::unique_ptr<runner::Result_gatherer> gatherer_;
+    std::optional<record::Run_result> result_;
+    std::unique_ptr<record::Result_gatherer> gatherer_;
 };

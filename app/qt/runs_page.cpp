@@ -5,7 +5,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
-#include "app/runner/results_file.h"
+#include "app/record/results_file.h"
 
 namespace {
 
@@ -29,20 +29,20 @@ std::string Figure(const Json& value) {
     return value.dump();
 }
 
-std::string Status(const runner::Run_result& run) {
+std::string Status(const record::Run_result& run) {
     switch (run.Result) {
-        case runner::Outcome::Complete: return "complete";
-        case runner::Outcome::Corrected: return "complete, P replaced by 25";
-        case runner::Outcome::Ended: return "ended: " + (run.Messages.empty() ? std::string() : run.Messages.back());
-        case runner::Outcome::Failed: return "failed: " + run.Error;
-        case runner::Outcome::Not_started: return "not started";
+        case record::Outcome::Complete: return "complete";
+        case record::Outcome::Corrected: return "complete, P replaced by 25";
+        case record::Outcome::Ended: return "ended: " + (run.Messages.empty() ? std::string() : run.Messages.back());
+        case record::Outcome::Failed: return "failed: " + run.Error;
+        case record::Outcome::Not_started: return "not started";
     }
     return "";
 }
 
 // The row's cells, from the run's object in the results file.
-std::vector<std::string> Cells(const runner::Run_result& run) {
-    const Json json = runner::Run_json(run);
+std::vector<std::string> Cells(const record::Run_result& run) {
+    const Json json = record::Run_json(run);
     const bool complete = json.contains("algorithms");
     auto at = [&](const char* key) { return json.contains(key) ? Figure(json[key]) : std::string(); };
 
@@ -86,7 +86,7 @@ Runs_page::Runs_page(QTableWidget* table) : table_(table) {
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
-void Runs_page::Add(runner::Run_result run) {
+void Runs_page::Add(record::Run_result run) {
     const std::vector<std::string> cells = Cells(run);
     const int row = table_->rowCount();
     table_->insertRow(row);
@@ -103,14 +103,14 @@ void Runs_page::Add(runner::Run_result run) {
 
 std::string Runs_page::Results_json() const {
     Json runs = Json::array();
-    for (const runner::Run_result& run : runs_) runs.push_back(runner::Run_json(run));
+    for (const record::Run_result& run : runs_) runs.push_back(record::Run_json(run));
     return runs.dump(2) + "\n";
 }
 
 std::string Runs_page::Results_csv() const {
     std::vector<std::pair<std::string, Json>> reports;
     for (std::size_t i = 0; i < runs_.size(); ++i)
-        if (runs_[i].Result == runner::Outcome::Complete || runs_[i].Result == runner::Outcome::Corrected)
-            reports.emplace_back("window run " + std::to_string(i + 1), runner::Run_json(runs_[i]));
-    return runner::Runs_csv(reports);
+        if (runs_[i].Result == record::Outcome::Complete || runs_[i].Result == record::Outcome::Corrected)
+            reports.emplace_back("window run " + std::to_string(i + 1), record::Run_json(runs_[i]));
+    return record::Runs_csv(reports);
 }

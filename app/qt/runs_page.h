@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/run_result.h"
+#include "app/record/run_result.h"
 
 class QTableWidget;
 
@@ -12,11 +12,11 @@ class Runs_page {
 public:
     explicit Runs_page(QTableWidget* table);
 
-    void Add(runner::Run_result run);
-    const std::vector<runner::Run_result>& Runs() const { return runs_; }
+    void Add(record::Run_result run);
+    const std::vector<record::Run_result>& Runs() const { return runs_; }
 
     // What "Save results..." writes: a JSON array of every run's object
-    // (runner::Run_json), or the CSV of the complete runs (runner::Runs_csv).
+    // (record::Run_json), or the CSV of the complete runs (record::Runs_csv).
     std::string Results_json() const;
     std::string Results_csv() const;
 
@@ -25,5 +25,5 @@ public:
 
 private:
     QTableWidget* table_;
-    std::vector<runner::Run_result> runs_;
+    std::vector<record::Run_result> runs_;
 };

@@ -27,7 +27,7 @@
 #include "app/qt/paint_box.h"
 #include "app/qt/runs_page.h"
 #include "frame/error_text.h"
-#include "app/network_file.h"
+#include "app/record/network_file.h"
 #include "frame/atomic_file.h"
 #include "frame/text_number.h"
 

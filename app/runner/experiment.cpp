@@ -1,24 +1,38 @@
 #include "app/runner/experiment.h"
-#include "app/runner/interrupt.h"
-#include "frame/error_text.h"
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
 
+#include "app/network_run.h"
+#include "app/record/fingerprint.h"
+#include "app/record/network_file.h"
+#include "app/record/provenance.h"
+#include "app/record/result_gatherer.h"
+#include "app/record/run_files.h"
+#include "app/record/watched_window.h"
+#include "app/runner/interrupt.h"
+#include "app/runner/progress.h"
+#include "frame/error_text.h"
 #include "frame/handlers.h"
 #include "frame/quorbel_error.h"
-#include "app/fingerprint.h"
-#include "app/network_file.h"
-#include "app/network_run.h"
-#include "app/runner/run_files.h"
-#include "app/runner/progress.h"
-#include "app/runner/provenance.h"
-#include "app/runner/result_gatherer.h"
-#include "app/runner/watched_window.h"
 #include "frame/text_number.h"
 
 namespace runner {
+
+using record::Algorithm_result;
+using record::Algorithms_agree;
+using record::Data_file_hashes;
+using record::Loaded_network;
+using record::Outcome;
+using record::Provenance_at_start;
+using record::Repeats_agree;
+using record::Result_gatherer;
+using record::Run_files;
+using record::Run_result;
+using record::Sha256_of_file;
+using record::Watched_window;
+using record::Window_watcher;
 
 namespace {
 

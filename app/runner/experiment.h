@@ -10,7 +10,7 @@
 
 #include "app/headless_window.h"
 #include "app/runner/options.h"
-#include "app/runner/run_result.h"
+#include "app/record/run_result.h"
 
 namespace runner {
 
@@ -25,11 +25,11 @@ struct Run_environment {
 };
 
 // `command_line`: the program's name and arguments, for the provenance.
-Run_result Run_experiment(const Options& options, const Run_environment& environment,
+record::Run_result Run_experiment(const Options& options, const Run_environment& environment,
                           const std::vector<std::string>& command_line = {});
 
 // 1 also when the repeats of a test gave different outputs.
-int Exit_status(const Run_result& result);
+int Exit_status(const record::Run_result& result);
 
 
 }  // namespace runner

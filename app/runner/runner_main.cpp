@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "app/build_info.h"
-#include "app/runner/json_text.h"
-#include "app/runner/report.h"
+#include "app/record/json_text.h"
+#include "app/record/report.h"
 
 namespace runner {
+
+using record::Outcome;
+using record::Run_result;
 
 namespace {
 
@@ -16,17 +19,17 @@ namespace {
 // `as_asked` goes false when the text stands in for the JSON.
 std::string Report(const Options& options, const Run_result& result, std::ostream& err, bool& as_asked) {
     as_asked = true;
-    if (!options.Json) return Text_report(result);
-    if (!Is_valid_utf8(result.T_pattern))
-        err << "quorbel-run: the T-pattern name \"" << Bytes_shown(result.T_pattern)
+    if (!options.Json) return record::Text_report(result);
+    if (!record::Is_valid_utf8(result.T_pattern))
+        err << "quorbel-run: the T-pattern name \"" << record::Bytes_shown(result.T_pattern)
             << "\" is not valid UTF-8; the JSON report gives each byte shown as \\xHH as U+FFFD\n";
     try {
         // Replacing, not throwing, on any other text that is not UTF-8.
-        return Json_report(result).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
+        return record::Json_report(result).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
     } catch (const std::exception& error) {
         err << "quorbel-run: the JSON report cannot be made (" << error.what() << "); the results follow as text\n";
         as_asked = false;
-        return Text_report(result);
+        return record::Text_report(result);
     }
 }
 

@@ -18,13 +18,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/fingerprint.h"
-#include "app/network_file.h"
+#include "app/record/fingerprint.h"
+#include "app/record/network_file.h"
 #include "app/qt/runs_page.h"
 #include "app/qt/tform1.h"
 #include "app/runner/experiment.h"
-#include "app/runner/report.h"
-#include "app/runner/results_file.h"
+#include "app/record/report.h"
+#include "app/record/results_file.h"
 #include "box_watcher.h"
 #include "test_support.h"
 
@@ -71,9 +71,9 @@ Json Runner_report() {
     const runner::Options options = runner::Parse_options({"--P", P_text, "--epochs", Epochs_text, "--seed",
                                                            std::to_string(Seed), "--no-pause", "--algorithms", "3"});
     std::ostringstream progress;
-    const runner::Run_result result = runner::Run_experiment(options, {progress, false, std::nullopt, nullptr});
-    EXPECT_EQ(result.Result, runner::Outcome::Complete) << progress.str();
-    return runner::Json_report(result);
+    const record::Run_result result = runner::Run_experiment(options, {progress, false, std::nullopt, nullptr});
+    EXPECT_EQ(result.Result, record::Outcome::Complete) << progress.str();
+    return record::Json_report(result);
 }
 
 std::string Fixed2(double value) {
@@ -89,7 +89,7 @@ TEST_F(Runs_test, A_row_holds_the_figures_quorbel_run_gives_for_the_same_run) {
     ASSERT_TRUE(boxes.Seen.empty());
     ASSERT_EQ(Table()->rowCount(), 1);
     ASSERT_EQ(form.Runs().Runs().size(), 1u);
-    const Json window = runner::Run_json(form.Runs().Runs()[0]);
+    const Json window = record::Run_json(form.Runs().Runs()[0]);
     const Json run = Runner_report();
 
     // The report, key for key, apart from what the clock and the machine give.
@@ -151,7 +151,7 @@ TEST_F(Runs_test, Every_run_gets_a_row_and_the_rows_are_saved_as_json_and_csv) {
     std::ifstream json_file(folder.filePath("runs.json").toStdString());
     const Json saved = Json::parse(json_file);
     ASSERT_EQ(saved.size(), 3u);
-    EXPECT_EQ(saved[0], runner::Run_json(form.Runs().Runs()[0]));
+    EXPECT_EQ(saved[0], record::Run_json(form.Runs().Runs()[0]));
     EXPECT_EQ(saved[1]["outcome"], "failed");
     EXPECT_EQ(saved[1]["error"], "Invalid floating point operation.");
     EXPECT_EQ(saved[2]["fingerprints"], saved[0]["fingerprints"]);

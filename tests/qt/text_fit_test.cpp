@@ -222,8 +222,8 @@ TEST_F(Form_test, Every_text_fits_its_place_in_the_resolved_font) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         for (const auto& [control, text] : c.texts) form.Set_text(control, text);
         if (!c.texts.empty()) {  // and a row of a run that failed
-            runner::Run_result failed;
-            failed.Result = runner::Outcome::Failed;
+            record::Run_result failed;
+            failed.Result = record::Outcome::Failed;
             failed.Error = "Cannot open file \"Mnist/train-images.idx3-ubyte\". No such file or directory";
             failed.P = 200;
             failed.T_pattern = "T-pattern-3";

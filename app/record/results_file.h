@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/runner/run_result.h"
+#include "app/record/run_result.h"
 
-namespace runner {
+namespace record {
 
 // A complete run: its Json_report. A run that did not complete: "outcome"
 // ("ended" or "failed"), "error", "messages", and what it had read of P, the
@@ -27,4 +27,4 @@ std::string Runs_csv(const std::vector<std::pair<std::string, nlohmann::ordered_
 // exponent; "1.0", "0.0001", "1e-05", "1e+16".
 std::string Python_float_text(double value);
 
-}  // namespace runner
+}  // namespace record

@@ -1,13 +1,13 @@
-#include "app/runner/result_gatherer.h"
+#include "app/record/result_gatherer.h"
 
 #include <algorithm>
 
-#include "app/fingerprint.h"
+#include "app/record/fingerprint.h"
 #include "frame/float_checks.h"
 #include "frame/window.h"
 #include "net/forward_pass.h"
 
-namespace runner {
+namespace record {
 
 namespace {
 
@@ -164,4 +164,4 @@ void Result_gatherer::Finish() {
     if (!result_.Algorithms.empty()) result_.Prints.Outputs = result_.Algorithms.front().Outputs.front();
 }
 
-}  // namespace runner
+}  // namespace record

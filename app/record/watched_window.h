@@ -7,7 +7,7 @@
 
 #include "app/headless_window.h"
 
-namespace runner {
+namespace record {
 
 class Window_watcher {
 public:
@@ -50,4 +50,4 @@ private:
     Window_watcher& watcher_;
 };
 
-}  // namespace runner
+}  // namespace record

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/run_result.h"
+#include "app/record/run_result.h"
 
-namespace runner {
+namespace record {
 
 // Everything known before the run: the build, the CPU, the host, the start time
 // with its zone, the load average, and the command line.
@@ -24,4 +24,4 @@ std::optional<std::string> Sha256_of_file(const std::string& path);
 // "2026-12-22T10:31:07+01:00": local time, with the offset from UTC.
 std::string Iso_8601_local(std::time_t t);
 
-}  // namespace runner
+}  // namespace record

@@ -25,7 +25,7 @@ struct Network_file {
     std::int32_t Epochs_run = 0;
     std::uint32_t Seed = 0;
     std::string Train_images_sha256, Train_labels_sha256;        // of the files trained on
-    std::uint64_t W1_print = 0, Fh_print = 0, W2_print = 0;       // app/fingerprint.h
+    std::uint64_t W1_print = 0, Fh_print = 0, W2_print = 0;       // app/record/fingerprint.h
 };
 
 inline constexpr int Network_file_version = 1;

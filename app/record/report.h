@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/runner/run_result.h"
+#include "app/record/run_result.h"
 
-namespace runner {
+namespace record {
 
 // The JSON object's layout; raised when a key changes meaning or goes.
 inline constexpr int Schema_version = 2;
@@ -33,4 +33,4 @@ struct Spread {
 };
 Spread Spread_of(std::vector<double> values);
 
-}  // namespace runner
+}  // namespace record

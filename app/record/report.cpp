@@ -1,13 +1,13 @@
-#include "app/runner/report.h"
+#include "app/record/report.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "app/fingerprint.h"
-#include "app/runner/json_text.h"
+#include "app/record/fingerprint.h"
+#include "app/record/json_text.h"
 #include "evaluate/algorithm_costs.h"
 
-namespace runner {
+namespace record {
 
 namespace {
 
@@ -250,4 +250,4 @@ nlohmann::ordered_json Json_report(const Run_result& result) {
     return json;
 }
 
-}  // namespace runner
+}  // namespace record

@@ -1,4 +1,4 @@
-#include "app/runner/provenance.h"
+#include "app/record/provenance.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include "frame/paths.h"
 #include "frame/sha256.h"
 
-namespace runner {
+namespace record {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::vector<File_hash> Data_file_hashes(const std::string& t_pattern_name) {
     return files;
 }
 
-}  // namespace runner
+}  // namespace record

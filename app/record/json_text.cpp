@@ -1,8 +1,8 @@
-#include "app/runner/json_text.h"
+#include "app/record/json_text.h"
 
 #include <cstdio>
 
-namespace runner {
+namespace record {
 namespace {
 
 // The length of the well-formed UTF-8 sequence at `text[at]`, or 0 when the byte
@@ -73,4 +73,4 @@ std::string Bytes_shown(std::string_view text) {
     });
 }
 
-}  // namespace runner
+}  // namespace record

@@ -1,14 +1,14 @@
-#include "app/runner/results_file.h"
+#include "app/record/results_file.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include "app/runner/json_text.h"
-#include "app/runner/report.h"
+#include "app/record/json_text.h"
+#include "app/record/report.h"
 
-namespace runner {
+namespace record {
 
 namespace {
 
@@ -182,4 +182,4 @@ std::string Runs_csv(const std::vector<std::pair<std::string, nlohmann::ordered_
     return csv;
 }
 
-}  // namespace runner
+}  // namespace record

@@ -1,4 +1,4 @@
-#include "app/fingerprint.h"
+#include "app/record/fingerprint.h"
 
 #include <bit>
 #include <cinttypes>

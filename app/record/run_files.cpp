@@ -1,12 +1,12 @@
-#include "app/runner/run_files.h"
+#include "app/record/run_files.h"
 
 #include <filesystem>
 
-#include "app/network_file.h"
+#include "app/record/network_file.h"
 #include "frame/atomic_file.h"
 #include "frame/quorbel_error.h"
 
-namespace runner {
+namespace record {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::string Predictions_csv(const std::vector<std::string>& test_names, const st
     return text;
 }
 
-}  // namespace runner
+}  // namespace record

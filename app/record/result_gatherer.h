@@ -10,10 +10,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/runner/run_result.h"
+#include "app/record/run_result.h"
 #include "frame/program.h"
 
-namespace runner {
+namespace record {
 
 class Result_gatherer : public Run_observer {
 public:
@@ -52,4 +52,4 @@ private:
     std::vector<std::uint8_t> predicted_;
 };
 
-}  // namespace runner
+}  // namespace record

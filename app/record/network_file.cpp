@@ -1,4 +1,4 @@
-#include "app/network_file.h"
+#include "app/record/network_file.h"
 
 #include <cerrno>
 #include <cmath>
@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/fingerprint.h"
+#include "app/record/fingerprint.h"
 #include "frame/atomic_file.h"
 #include "frame/paths.h"
 #include "frame/quorbel_error.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace runner {
+namespace record {
 
 bool Is_valid_utf8(std::string_view text);
 
@@ -16,4 +16,4 @@ std::string Valid_utf8(std::string_view text);
 // \xHH, so that the user sees which bytes were replaced.
 std::string Bytes_shown(std::string_view text);
 
-}  // namespace runner
+}  // namespace record

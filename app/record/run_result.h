@@ -11,7 +11,7 @@
 #include "frame/controls.h"
 #include "state/dimensions.h"
 
-namespace runner {
+namespace record {
 
 enum class Outcome {
     Complete,
@@ -111,4 +111,4 @@ bool Repeats_agree(const Algorithm_result& a);
 // Whether every test gave the outputs of the first.
 bool Algorithms_agree(const Run_result& r);
 
-}  // namespace runner
+}  // namespace record

@@ -9,7 +9,7 @@
 
 #include "frame/program.h"
 
-namespace runner {
+namespace record {
 
 class Run_files : public Run_observer {
 public:
@@ -42,4 +42,4 @@ private:
 std::string Predictions_csv(const std::vector<std::string>& test_names, const std::vector<int>& labels,
                             const std::vector<std::vector<int>>& predicted);
 
-}  // namespace runner
+}  // namespace record

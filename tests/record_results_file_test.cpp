@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/report.h"
-#include "app/runner/results_file.h"
+#include "app/record/report.h"
+#include "app/record/results_file.h"
 #include "test_support.h"
 
 namespace {
 
-using namespace runner;
+using namespace record;
 using Json = nlohmann::ordered_json;
 
 Run_result Complete_run(double r_value, const std::string& t_pattern, std::vector<int> tests) {

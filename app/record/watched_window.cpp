@@ -1,8 +1,8 @@
-#include "app/runner/watched_window.h"
+#include "app/record/watched_window.h"
 
 #include <chrono>
 
-namespace runner {
+namespace record {
 
 bool Is_status_label(Control c) {
     switch (c) {
@@ -46,4 +46,4 @@ void Watched_window::Message_box(const std::string& text) {
     watcher_.Message(text);
 }
 
-}  // namespace runner
+}  // namespace record
