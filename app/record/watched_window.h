@@ -1,5 +1,5 @@
 #pragma once
-// The headless window as the runner uses it: every call goes on to the headless
+// A window watched for a run's record: every call goes on to the headless
 // window, which keeps the texts and colours, and the changes a person watches the
 // window for - a stage's label turning aqua and black again, the progress texts,
 // the message boxes - are also told to a watcher.
