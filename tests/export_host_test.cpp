@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,8 @@
 #include "app/export/c_export.h"
 #include "app/runner/runner_main.h"
 #include "frame/paths.h"
+#include "net/forward_pass.h"
+#include "net/weight_sources.h"
 #include "test_support.h"
 
 #ifndef QUORBEL_C_COMPILER
@@ -127,6 +130,74 @@ std::vector<int> Classify(Export_real real, int algorithm, int count) {
     return digits;
 }
 
+// Prints the ten outputs of each of the first N images, as exact hexadecimal.
+constexpr const char* Outputs_harness = R"(#include <stdio.h>
+#include <stdlib.h>
+#include "quorbel_network.h"
+extern double quorbel_test_outputs[10];
+int main(int argc, char** argv) {
+    unsigned char header[16], pixels[784];
+    int n, k;
+    const int limit = argc == 3 ? atoi(argv[2]) : 0;
+    FILE* f = argc == 3 ? fopen(argv[1], "rb") : NULL;
+    if (!f || fread(header, 1, 16, f) != 16) return 1;
+    for (n = 0; n < limit && fread(pixels, 1, 784, f) == 784; ++n) {
+        quorbel_classify(pixels);
+        for (k = 0; k < 10; ++k) printf("%a%c", quorbel_test_outputs[k], k < 9 ? ' ' : '\n');
+    }
+    fclose(f);
+    return 0;
+}
+)";
+
+// The ten outputs of the export for the first `count` test images: its source
+// built with one line more, which copies them out before the digit is chosen.
+std::vector<double> Exported_outputs(Export_real real, int algorithm, int count) {
+    const fs::path folder = Write_export(real, algorithm);
+    std::string source = Read(folder / Exported_source_name);
+    const std::string before_choice = "    /* The largest output;", before_classify = "int quorbel_classify(";
+    const std::size_t choice = source.find(before_choice);
+    if (choice == std::string::npos || source.find(before_classify) == std::string::npos)
+        throw std::runtime_error("the exported source has changed: the outputs cannot be copied out");
+    source.insert(choice, "    for (k = 0; k < 10; ++k) quorbel_test_outputs[k] = output[k];\n");
+    source.insert(source.find(before_classify), "double quorbel_test_outputs[10];\n");
+    test_support::Write_file(folder / "with_outputs.c", source);
+    test_support::Write_file(folder / "outputs_harness.c", Outputs_harness);
+    const std::string program = (folder / "outputs").string();
+    const std::string build = std::string(QUORBEL_C_COMPILER) + " " + Strict + " -I" + folder.string() + " " +
+                              (folder / "outputs_harness.c").string() + " " + (folder / "with_outputs.c").string() +
+                              " -lm -o " + program;
+    if (Shell(build) != 0) throw std::runtime_error("the export with its outputs did not build: " + build);
+    const fs::path images = fs::path(test_support::Real_mnist_folder()) / Test_images_file;
+    if (Shell(program + " " + images.string() + " " + std::to_string(count) + " > " + program + ".txt") != 0)
+        throw std::runtime_error("the export did not run");
+    std::vector<double> outputs;
+    std::istringstream in(Read(program + ".txt"));
+    for (std::string word; in >> word;) outputs.push_back(std::strtod(word.c_str(), nullptr));
+    return outputs;
+}
+
+// The program's ten outputs for the first `count` test images, by its own
+// forward pass on the network loaded from the file.
+std::vector<double> Program_outputs(int count) {
+    const auto s = Make_network_state();
+    Load_network(Network().File(), *s);
+    const std::string bytes =
+        Read(fs::path(test_support::Real_mnist_folder()) / Test_images_file).substr(16, 784 * count);
+    std::vector<double> outputs;
+    for (int n = 0; n < count; ++n) {
+        // As the loader places a file's image: byte 28 r + c at record byte 1 + 28 c + r.
+        Image_record image{};
+        image[0] = 1;
+        for (int r = 0; r < Image_side; ++r)
+            for (int c = 0; c < Image_side; ++c)
+                image[1 + Image_side * c + r] = static_cast<std::uint8_t>(bytes[784 * n + Image_side * r + c]);
+        Forward_pass(*s, image, Stored_matrix{*s});
+        outputs.insert(outputs.end(), s->Output.begin(), s->Output.end());
+    }
+    return outputs;
+}
+
 int Agreeing(const std::vector<int>& a, const std::vector<int>& b) {
     int same = 0;
     for (std::size_t n = 0; n < a.size() && n < b.size(); ++n) same += a[n] == b[n];
@@ -147,6 +218,20 @@ TEST(ExportHost, LongDoubleClassifiesEveryImageAsTheProgram) {
     }
     const std::vector<int> first = Classify(Export_real::Long_double, 1, Algorithm_1_images);
     EXPECT_EQ(Agreeing(first, saved.program), Algorithm_1_images);
+
+    // Not only the digit: the ten outputs, bit for bit, of every algorithm.
+    constexpr int Images = 50;
+    const std::vector<double> program = Program_outputs(Images);
+    for (int algorithm : {3, 2, 1}) {
+        SCOPED_TRACE(algorithm);
+        const std::vector<double> exported = Exported_outputs(Export_real::Long_double, algorithm, Images);
+        ASSERT_EQ(exported.size(), program.size());
+        int differ = 0;
+        for (std::size_t k = 0; k < program.size(); ++k)
+            differ += std::memcmp(&exported[k], &program[k], sizeof(double)) != 0;
+        EXPECT_EQ(differ, 0) << "of " << program.size() << " outputs; the first is " << exported[0] << ", not "
+                             << program[0];
+    }
 }
 
 TEST(ExportHost, DoubleAndFloatAgreeWithThemselvesAndAreReported) {
