@@ -12,7 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "app/export/c_export.h"
 #include "app/runner/runner_main.h"
@@ -344,6 +347,45 @@ TEST(ExportHost, TheCommandWritesOrRefusesWithItsStatus) {
     EXPECT_EQ(Read(log), "The network file \"" + cut +
                              "\" is cut short: its JSON ends after 100 bytes, before it is complete\n");
     EXPECT_TRUE(fs::is_empty(out)) << "nothing written";
+
+    // A file the reader or the install refuses: its message, and nothing written,
+    // whatever the export asked for.
+    struct Refused {
+        const char* name;
+        std::function<void(nlohmann::json&)> edit;
+        std::string message;  // after "The network file \"PATH\""
+    };
+    const std::vector<Refused> refused = {
+        {"a pair's x beyond 28", [](nlohmann::json& j) { j["tpattern_pairs"][783][0] = 29; },
+         ": T-pattern entry 784 x is 29; it must be 1 to 28"},
+        {"a pair's y 0", [](nlohmann::json& j) { j["tpattern_pairs"][0][1] = 0; },
+         ": T-pattern entry 1 y is 0; it must be 1 to 28"},
+        {"W2 a row long", [](nlohmann::json& j) { j["W2"].push_back(j["W2"][0]); },
+         ": W2 (P = 25) holds 27 rows; it must hold 26"},
+        {"Hidden_max one short", [](nlohmann::json& j) { j["Hidden_max"].erase(24); },
+         ": Hidden_max (P = 25) holds 24 numbers; it must hold 25"},
+        {"P beyond its lists", [](nlohmann::json& j) { j["P"] = 26; },
+         ": Hidden_max (P = 26) holds 25 numbers; it must hold 26"},
+    };
+    const nlohmann::json saved = nlohmann::json::parse(Read(Network().File()));
+    for (const Refused& r : refused)
+        for (const char* options : {" --real long-double --algorithm 3", " --real float --algorithm 1"}) {
+            SCOPED_TRACE(std::string(r.name) + options);
+            nlohmann::json edited = saved;
+            r.edit(edited);
+            const std::string file = (dir.Path() / "edited.json").string();
+            test_support::Write_file(file, edited.dump());
+            EXPECT_EQ(run(file + " --out " + out + options), 1);
+            EXPECT_EQ(Read(log), "The network file \"" + file + "\"" + r.message + "\n");
+            EXPECT_TRUE(fs::is_empty(out)) << "nothing written";
+        }
+    nlohmann::json changed = saved;  // read, then refused by its fingerprint
+    changed["Hidden_mean"][0] = changed["Hidden_mean"][0].get<double>() + 1e-6;
+    test_support::Write_file(dir.Path() / "changed.json", changed.dump());
+    EXPECT_EQ(run((dir.Path() / "changed.json").string() + " --out " + out), 1);
+    EXPECT_NE(Read(log).find("; the file was changed after it was saved"), std::string::npos) << Read(log);
+    EXPECT_TRUE(fs::is_empty(out)) << "nothing written";
+
     EXPECT_EQ(run(Network().File() + " --out " + out + " --real half"), 2);
     EXPECT_EQ(Read(log).substr(0, 60), "quorbel-export: --real takes long-double, double or float, n");
     EXPECT_EQ(run(Network().File()), 2);

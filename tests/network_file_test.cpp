@@ -192,10 +192,98 @@ TEST(NetworkFile, DamagedOrEditedTextsAreRefusedWithWhatIsWrong) {
          Source + ": fingerprint fh is \"0123\"; it must be 16 lowercase hexadecimal digits"},
         {"fingerprints missing one", Edited([](json& j) { j["fingerprints"].erase("w1"); }),
          Source + ": fingerprints must hold exactly w1, fh and w2"},
+        // Each member just past its limits, at both ends: a coordinate outside
+        // 1..28 or a list of another length would make the export's tables,
+        // indexed by them, read outside their arrays.
+        {"entry 1 x 0", Edited([](json& j) { j["tpattern_pairs"][0][0] = 0; }),
+         Source + ": T-pattern entry 1 x is 0; it must be 1 to 28"},
+        {"entry 1 x 29", Edited([](json& j) { j["tpattern_pairs"][0][0] = 29; }),
+         Source + ": T-pattern entry 1 x is 29; it must be 1 to 28"},
+        {"entry 1 y 0", Edited([](json& j) { j["tpattern_pairs"][0][1] = 0; }),
+         Source + ": T-pattern entry 1 y is 0; it must be 1 to 28"},
+        {"entry 1 y 29", Edited([](json& j) { j["tpattern_pairs"][0][1] = 29; }),
+         Source + ": T-pattern entry 1 y is 29; it must be 1 to 28"},
+        {"entry 784 x 0", Edited([](json& j) { j["tpattern_pairs"][783][0] = 0; }),
+         Source + ": T-pattern entry 784 x is 0; it must be 1 to 28"},
+        {"entry 784 x 29", Edited([](json& j) { j["tpattern_pairs"][783][0] = 29; }),
+         Source + ": T-pattern entry 784 x is 29; it must be 1 to 28"},
+        {"entry 784 y 0", Edited([](json& j) { j["tpattern_pairs"][783][1] = 0; }),
+         Source + ": T-pattern entry 784 y is 0; it must be 1 to 28"},
+        {"entry 392 x -1", Edited([](json& j) { j["tpattern_pairs"][391][0] = -1; }),
+         Source + ": T-pattern entry 392 x is -1; it must be 1 to 28"},
+        {"entry 5 y 1.5", Edited([](json& j) { j["tpattern_pairs"][4][1] = 1.5; }),
+         Source + ": T-pattern entry 5 y is 1.5; it must be a whole number, 1 to 28"},
+        {"a pair of one", Edited([](json& j) { j["tpattern_pairs"][783].erase(1); }),
+         Source + ": T-pattern entry 784 holds 1 numbers; it must hold 2"},
+        {"785 pairs", Edited([](json& j) { j["tpattern_pairs"].push_back({1, 1}); }),
+         Source + ": tpattern_pairs holds 785 pairs; it must hold 784"},
+        {"P -1", Edited([](json& j) { j["P"] = -1; }), Source + ": P is -1; it must be 1 to 200"},
+        {"P smaller than its lists", Edited([](json& j) { j["P"] = 2; }),
+         Source + ": Hidden_max (P = 2) holds 3 numbers; it must hold 2"},
+        {"seed -1", Edited([](json& j) { j["seed"] = -1; }), Source + ": seed is -1; it must be 0 to 4294967295"},
+        {"epochs beyond 31 bits", Edited([](json& j) { j["epochs_run"] = 2147483648ll; }),
+         Source + ": epochs_run is 2147483648; it must be 1 to 2147483647"},
+        {"Hidden_max one short", Edited([](json& j) { j["Hidden_max"].erase(2); }),
+         Source + ": Hidden_max (P = 3) holds 2 numbers; it must hold 3"},
+        {"Hidden_min one long", Edited([](json& j) { j["Hidden_min"].push_back(0.5); }),
+         Source + ": Hidden_min (P = 3) holds 4 numbers; it must hold 3"},
+        {"Hidden_mean one short", Edited([](json& j) { j["Hidden_mean"].erase(0); }),
+         Source + ": Hidden_mean (P = 3) holds 2 numbers; it must hold 3"},
+        {"Hidden_mean one long", Edited([](json& j) { j["Hidden_mean"].push_back(0.5); }),
+         Source + ": Hidden_mean (P = 3) holds 4 numbers; it must hold 3"},
+        {"Hidden_min a number", Edited([](json& j) { j["Hidden_min"] = 1.0; }),
+         Source + ": Hidden_min (P = 3) is 1.0; it must be a list of numbers"},
+        {"W2 a row short", Edited([](json& j) { j["W2"].erase(3); }), Source + ": W2 (P = 3) holds 3 rows; it must hold 4"},
+        {"W2 a row long", Edited([](json& j) { j["W2"].push_back(j["W2"][0]); }),
+         Source + ": W2 (P = 3) holds 5 rows; it must hold 4"},
+        {"a W2 row long", Edited([](json& j) { j["W2"][0].push_back(0.5); }),
+         Source + ": W2 row 0 holds 11 numbers; it must hold 10"},
+        {"the last W2 row short", Edited([](json& j) { j["W2"][3].erase(0); }),
+         Source + ": W2 row 3 holds 9 numbers; it must hold 10"},
+        {"a W2 row a number", Edited([](json& j) { j["W2"][1] = 2; }), Source + ": W2 row 1 is 2; it must be a list of numbers"},
     };
     for (const Text_case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Error_of([&] { Network_from_text(c.text, Source); }), c.message);
+    }
+}
+
+// Each member at the ends of its range is read as it stands.
+TEST(NetworkFile, EveryMemberAtTheEndsOfItsRangeIsRead) {
+    struct Case {
+        const char* name;
+        std::function<void(json&)> edit;
+        std::function<bool(const Network_file&)> read;
+    };
+    const auto pair_is = [](std::size_t entry, int x, int y) {
+        return [=](const Network_file& n) { return n.T_pattern[entry].x == x && n.T_pattern[entry].y == y; };
+    };
+    const std::vector<Case> cases = {
+        {"entry 1 at (1, 1)", [](json& j) { j["tpattern_pairs"][0] = {1, 1}; }, pair_is(0, 1, 1)},
+        {"entry 1 at (28, 28)", [](json& j) { j["tpattern_pairs"][0] = {28, 28}; }, pair_is(0, 28, 28)},
+        {"entry 784 at (1, 28)", [](json& j) { j["tpattern_pairs"][783] = {1, 28}; }, pair_is(783, 1, 28)},
+        {"entry 784 at (28, 1)", [](json& j) { j["tpattern_pairs"][783] = {28, 1}; }, pair_is(783, 28, 1)},
+        {"seed 0", [](json& j) { j["seed"] = 0; }, [](const Network_file& n) { return n.Seed == 0; }},
+        {"seed 4294967295", [](json& j) { j["seed"] = 4294967295u; },
+         [](const Network_file& n) { return n.Seed == 4294967295u; }},
+        {"1 epoch", [](json& j) { j["epochs_run"] = 1; }, [](const Network_file& n) { return n.Epochs_run == 1; }},
+        {"2147483647 epochs", [](json& j) { j["epochs_run"] = 2147483647; },
+         [](const Network_file& n) { return n.Epochs_run == 2147483647; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Network_file n;
+        EXPECT_EQ(Error_of([&] { n = Network_from_text(Edited(c.edit), Source); }), "");
+        EXPECT_TRUE(c.read(n));
+    }
+    // P at both ends, with lists of its length.
+    for (int P : {1, P_limit}) {
+        SCOPED_TRACE(P);
+        const Network_file n = Small_network(P);
+        const Network_file read = Network_from_text(Network_text(n), Source);
+        EXPECT_EQ(read.P, P);
+        EXPECT_EQ(read.Hidden_mean.size(), static_cast<std::size_t>(P));
+        EXPECT_EQ(read.W2.size(), static_cast<std::size_t>(P + 1));
     }
 }
 
