@@ -52,7 +52,27 @@ order)
     look_up
     expect "../shared beside the project comes before the cache" 0 "$shared"
 
-    rm -f "$shared/${names[2]}.gz"
+    # Each of the four files missing in turn, beside the project and in the cache;
+    # a folder of plain and gzip files mixed is complete.
+    for missing in "${names[@]}"; do
+        stand_ins "$shared" .gz
+        rm -f "$shared/$missing.gz"
+        look_up
+        expect "../shared without $missing is passed over" 0 "$cache"
+        mv "$cache" "$work/cache-aside"
+        stand_ins "$cache"
+        rm -f "$cache/$missing"
+        look_up
+        expect "../shared and the cache without $missing: nothing found" 1 ""
+        rm -rf "$cache"
+        mv "$work/cache-aside" "$cache"
+    done
+    stand_ins "$shared" .gz
+    rm -f "$shared/${names[3]}.gz"
+    echo "not ${names[3]}" > "$shared/${names[3]}"
+    look_up
+    expect "../shared with one plain file among the gzip ones" 0 "$shared"
+    rm -f "$shared/${names[3]}"
     look_up
     expect "an incomplete ../shared is passed over" 0 "$cache"
 

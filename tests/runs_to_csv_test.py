@@ -50,6 +50,37 @@ class RunsToCsv(unittest.TestCase):
         }
         self.assertEqual({key: self.new[key] for key in expected}, expected)
 
+    def test_the_first_columns_hold_the_values_of_their_own_keys(self):
+        # r, A and B differ, and so do the two tests' times: a column taken from
+        # its neighbour, or a test's from the other test, shows.
+        expected = {
+            "network": "Quorbel-784:5:10", "P": "5", "epochs_run": "1", "seed": "7",
+            "r": "1.885", "A": "0.3", "B": "5.9", "tpattern": "T-pattern-3",
+            "alg3_correct": "2160", "alg3_all_t_ms": "70.924945", "alg3_t_per_image_ms": "0.007092494499999999",
+            "alg1_accuracy": "21.6", "alg1_all_t_ms": "1564.234454", "alg1_t_per_image_ms": "0.1564234454",
+            "total_min": "0", "total_s": "2",
+            "fp_w1": "d5816115edf115b7", "fp_fh": "4d556310685844f0", "fp_w2_start": "26a531089f2a1e91",
+            "fp_outputs": "aa3154576abf6504",
+            "stage_load_mnist_ms": "51.018855", "stage_tpattern_ms": "0.089909", "stage_w1_w2_ms": "0.172363",
+            "stage_algorithm_3_ms": "70.953479", "cpu_model": "AMD EPYC", "host": "vm",
+            "loaded_network_sha256": "",
+            "alg3_t_us_median": "7.092494499999999", "alg3_logistic_steps": "0", "alg3_mem_w1_tiles": "0",
+            "alg1_mem_other": "13937", "alg1_multiply_adds": "3985", "alg1_exponentials": "10",
+        }
+        self.assertEqual({key: self.new[key] for key in expected}, expected)
+
+    def test_a_loaded_network_has_its_file_hash_and_no_w2_start(self):
+        report = json.loads(NEW.read_text())
+        report["provenance"]["network_file"] = {"path": "net.json", "sha256": "b" * 64}
+        report["fingerprints"]["w2_start"] = None
+        with tempfile.TemporaryDirectory() as folder:
+            loaded = pathlib.Path(folder) / "loaded.json"
+            loaded.write_text(json.dumps(report))
+            status, rows, errors = gather(loaded)
+        self.assertEqual((status, errors), (0, ""))
+        self.assertEqual((rows[0]["loaded_network_sha256"], rows[0]["fp_w2_start"], rows[0]["fp_w2"]),
+                         ("b" * 64, "", "693530594b785ae1"))
+
     def test_a_float_reads_back_to_the_same_double(self):
         report = json.loads(NEW.read_text())
         self.assertEqual(float(self.new["alg3_t_us_median"]), report["algorithms"][0]["t_per_image_us"]["median"])
