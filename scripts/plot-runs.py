@@ -185,8 +185,11 @@ def plot_curves(reports, out):
             axes.text(0.5, 0.5, "no run was made with --curve", ha="center", va="center", transform=axes.transAxes)
     if with_curve:
         correct.legend(fontsize=7, loc="center left", bbox_to_anchor=(1.02, 0.5))
-    seeds = len({r["seed"] for r in with_curve})
-    figure.suptitle("Learning curves" + (f" ({seeds} seeds per P)" if seeds > 1 else ""))
+    # Counted at each P: runs at other P with other seeds are not repeats.
+    seeds = {len({r["seed"] for r in with_curve if r["P"] == p}) for p in colours}
+    most = max(seeds, default=0)
+    figure.suptitle("Learning curves" + ("" if most < 2 else f" ({most} seeds per P)" if len(seeds) == 1
+                                         else f" (up to {most} seeds per P)"))
     figure.tight_layout()
     figure.savefig(out / "learning_curves.png", dpi=110)
     plt.close(figure)
