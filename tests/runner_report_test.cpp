@@ -279,7 +279,25 @@ TEST(RunnerReport, OutputsThatDifferAreSaid) {
     EXPECT_EQ(json["algorithms"][0]["repeats_agree"], true);
     EXPECT_EQ(json["algorithms"][1]["repeats_agree"], false);
     EXPECT_EQ(json["outputs_agree"], false);
-    EXPECT_NE(Text_report(r).find("OUTPUTS DIFFER BETWEEN REPEATS"), std::string::npos);
+    // Said on the line of the test whose repeats differ, and on no other.
+    const std::string differ = Text_report(r);
+    EXPECT_NE(differ.find("Algorithm-1          372345.600 372345.700 372345.800   OUTPUTS DIFFER BETWEEN REPEATS\n"),
+              std::string::npos)
+        << differ;
+    EXPECT_NE(differ.find("Algorithm-3             120.000    123.457    130.000\n"), std::string::npos) << differ;
+
+    // The repeats of the first test differing: the same flags, whichever test it is.
+    r = Finished_run();
+    r.Algorithms[0].Outputs[1] = 0x5;
+    EXPECT_EQ(Exit_status(r), Exit_incomplete);
+    json = Json_report(r);
+    EXPECT_EQ(json["algorithms"][0]["repeats_agree"], false);
+    EXPECT_EQ(json["algorithms"][1]["repeats_agree"], true);
+    EXPECT_EQ(json["outputs_agree"], false);
+    // A corrected run whose repeats agree keeps its own status.
+    r = Finished_run();
+    r.Result = Outcome::Corrected;
+    EXPECT_EQ(Exit_status(r), Exit_corrected);
 
     r = Finished_run();
     r.Algorithms[1].Outputs = {0x5, 0x5, 0x5};

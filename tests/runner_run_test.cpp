@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -291,7 +293,9 @@ TEST(RunnerRun, RepeatsAndTheCurveChangeNoResult) {
     const Args plain_args{"--workdir", folder, "--seed", "1", "--epochs", "2", "--no-pause", "--P", "5",
                           "--algorithms", "3", "--json"};
     const Ran plain = Run_runner(plain_args);
-    const Ran more = Run_runner(Concat(plain_args, {"--repeats", "3", "--curve"}));
+    const test_support::Temp_dir predictions;
+    const std::string predictions_csv = (predictions.Path() / "p.csv").string();
+    const Ran more = Run_runner(Concat(plain_args, {"--repeats", "3", "--curve", "--predictions", predictions_csv}));
     ASSERT_EQ(plain.status, runner::Exit_complete) << plain.err;
     ASSERT_EQ(more.status, runner::Exit_complete) << more.err;
     const json a = json::parse(plain.out);
@@ -322,6 +326,29 @@ TEST(RunnerRun, RepeatsAndTheCurveChangeNoResult) {
     EXPECT_LT(curve[0]["training_mse"].get<double>(), 1.0);
     EXPECT_LT(curve[1]["training_mse"].get<double>(), curve[0]["training_mse"].get<double>());
     EXPECT_TRUE(b["stage_ms"].contains("training"));
+
+    // The confusion matrix and the accuracy of each digit, counted again from the
+    // predictions: row the true digit, column the one predicted.
+    std::array<std::array<int, 10>, 10> counted{};
+    std::ifstream rows(predictions_csv);
+    std::string line;
+    std::getline(rows, line);
+    EXPECT_EQ(line, "image,label,Algorithm-3");
+    for (int image, label, predicted; std::getline(rows, line);) {
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d,%d", &image, &label, &predicted), 3) << line;
+        ++counted[static_cast<std::size_t>(label)][static_cast<std::size_t>(predicted)];
+    }
+    int off_diagonal_asymmetric = 0;
+    for (int row = 0; row < 10; ++row) {
+        int total = 0;
+        for (int column = 0; column < 10; ++column) {
+            EXPECT_EQ(test["confusion"][row][column], counted[row][column]) << row << ", " << column;
+            off_diagonal_asymmetric += row != column && counted[row][column] != counted[column][row];
+            total += counted[row][column];
+        }
+        EXPECT_DOUBLE_EQ(test["class_accuracy"][row].get<double>(), counted[row][row] * 100.0 / total) << row;
+    }
+    EXPECT_GT(off_diagonal_asymmetric, 0) << "a matrix that reads the same both ways cannot show its orientation";
 }
 
 TEST(RunnerRun, TheProvenanceNamesTheBuildTheDataAndTheCommand) {

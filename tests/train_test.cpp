@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -83,6 +84,28 @@ TEST_F(Training, RunsTheRequestedEpochsAndTrainsOnlyW2) {
     EXPECT_NE(std::memcmp(&w2_start, &s.W2, sizeof w2_start), 0);
     EXPECT_EQ(h.window.Font_color(Control::Label_Epoch_training), Black);
     EXPECT_TRUE(h.window.Enabled(Control::EpochTraining));
+}
+
+// The learning curve's error of an epoch: the mean over the 60000 images and the
+// ten outputs of (target - output)^2. With the rate 0 nothing is learned, and
+// with W2 all 0 but the bias of output 3, every image gives the outputs 1/2 and,
+// for 3, o = 1 / (1 + e^-b); each label is a tenth of the images, so the mean is
+// (9 / 4 + (1 - o)^2 / 10 + 9 o^2 / 10) / 10.
+TEST_F(Training, TheEpochsMeanSquaredErrorWorkedOutByHand) {
+    s.Learning_rate = 0;
+    for (int j = 0; j <= s.P; ++j)
+        for (int k = 0; k <= N_max; ++k) s.W2[j][k] = 0;
+    const double b = 1.0986122886681098;  // ln 3: o = 3/4 to 16 digits
+    s.W2[0][3] = b;
+    h.program.options.Measure_epoch_error = true;
+    h.window.Set_text(Control::Epoch_number, "1");
+    EpochTrainingClick(h.program);
+    ASSERT_EQ(s.Epoch, 1);
+    EXPECT_EQ(s.W2[0][3], b);
+    const double o = 1 / (1 + std::exp(-b));
+    EXPECT_NEAR(o, 0.75, 1e-15);
+    EXPECT_NEAR(h.program.Epoch_mean_squared_error, (9 / 4.0 + (1 - o) * (1 - o) / 10 + 9 * o * o / 10) / 10, 1e-15);
+    EXPECT_NEAR(h.program.Epoch_mean_squared_error, 0.27625, 1e-15);
 }
 
 TEST_F(Training, EpochsFromCachedHiddenValuesEqualFullSteps) {
