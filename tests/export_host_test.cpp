@@ -222,18 +222,22 @@ TEST(ExportHost, LongDoubleClassifiesEveryImageAsTheProgram) {
     const std::vector<int> first = Classify(Export_real::Long_double, 1, Algorithm_1_images);
     EXPECT_EQ(Agreeing(first, saved.program), Algorithm_1_images);
 
-    // Not only the digit: the ten outputs, bit for bit, of every algorithm.
-    constexpr int Images = 50;
-    const std::vector<double> program = Program_outputs(Images);
+    // Not only the digit: the ten outputs, bit for bit, of every algorithm. A
+    // rounding in another place changes an output's last bit only now and then:
+    // every image, but Algorithm-1's first.
+    const std::vector<double> program = Program_outputs(10000);
     for (int algorithm : {3, 2, 1}) {
         SCOPED_TRACE(algorithm);
-        const std::vector<double> exported = Exported_outputs(Export_real::Long_double, algorithm, Images);
-        ASSERT_EQ(exported.size(), program.size());
+        const int images = algorithm == 1 ? Algorithm_1_images : 10000;
+        const std::vector<double> exported = Exported_outputs(Export_real::Long_double, algorithm, images);
+        ASSERT_EQ(exported.size(), static_cast<std::size_t>(images) * 10);
         int differ = 0;
-        for (std::size_t k = 0; k < program.size(); ++k)
-            differ += std::memcmp(&exported[k], &program[k], sizeof(double)) != 0;
-        EXPECT_EQ(differ, 0) << "of " << program.size() << " outputs; the first is " << exported[0] << ", not "
-                             << program[0];
+        std::size_t first = 0;
+        for (std::size_t k = exported.size(); k-- > 0;)
+            if (std::memcmp(&exported[k], &program[k], sizeof(double)) != 0) ++differ, first = k;
+        EXPECT_EQ(differ, 0) << "of " << exported.size() << " outputs; the first, output " << first % 10
+                             << " of image " << first / 10 + 1 << ", is " << std::hexfloat << exported[first]
+                             << ", not " << program[first];
     }
 }
 

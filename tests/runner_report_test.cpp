@@ -294,6 +294,11 @@ TEST(RunnerReport, OutputsThatDifferAreSaid) {
     EXPECT_EQ(json["algorithms"][0]["repeats_agree"], false);
     EXPECT_EQ(json["algorithms"][1]["repeats_agree"], true);
     EXPECT_EQ(json["outputs_agree"], false);
+    // Both tests' repeats differing alike: the tests agree with each other, not with themselves.
+    r.Algorithms[1].Outputs[1] = 0x5;
+    EXPECT_EQ(Exit_status(r), Exit_incomplete);
+    EXPECT_EQ(Json_report(r)["outputs_agree"], false);
+    EXPECT_NE(Text_report(r).find("The tests gave different outputs"), std::string::npos);
     // A corrected run whose repeats agree keeps its own status.
     r = Finished_run();
     r.Result = Outcome::Corrected;

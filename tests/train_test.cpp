@@ -89,9 +89,15 @@ TEST_F(Training, RunsTheRequestedEpochsAndTrainsOnlyW2) {
 // The learning curve's error of an epoch: the mean over the 60000 images and the
 // ten outputs of (target - output)^2. With the rate 0 nothing is learned, and
 // with W2 all 0 but the bias of output 3, every image gives the outputs 1/2 and,
-// for 3, o = 1 / (1 + e^-b); each label is a tenth of the images, so the mean is
-// (9 / 4 + (1 - o)^2 / 10 + 9 o^2 / 10) / 10.
+// for 3, o = 1 / (1 + e^-b). The images of 4 are taken for 3s: a fifth of the
+// targets of output 3 are 1, none of output 4's, so the mean is
+// (9 / 4 + (1 - o)^2 / 5 + 4 o^2 / 5) / 10.
 TEST_F(Training, TheEpochsMeanSquaredErrorWorkedOutByHand) {
+    for (int n = 1; n <= N_train; ++n)
+        if (s.Train_labels[n] == 4) {
+            s.Train_targets[n][4] = 0;
+            s.Train_targets[n][3] = 1;
+        }
     s.Learning_rate = 0;
     for (int j = 0; j <= s.P; ++j)
         for (int k = 0; k <= N_max; ++k) s.W2[j][k] = 0;
@@ -104,8 +110,8 @@ TEST_F(Training, TheEpochsMeanSquaredErrorWorkedOutByHand) {
     EXPECT_EQ(s.W2[0][3], b);
     const double o = 1 / (1 + std::exp(-b));
     EXPECT_NEAR(o, 0.75, 1e-15);
-    EXPECT_NEAR(h.program.Epoch_mean_squared_error, (9 / 4.0 + (1 - o) * (1 - o) / 10 + 9 * o * o / 10) / 10, 1e-15);
-    EXPECT_NEAR(h.program.Epoch_mean_squared_error, 0.27625, 1e-15);
+    EXPECT_NEAR(h.program.Epoch_mean_squared_error, (9 / 4.0 + (1 - o) * (1 - o) / 5 + 4 * o * o / 5) / 10, 1e-15);
+    EXPECT_NEAR(h.program.Epoch_mean_squared_error, 0.27125, 1e-15);
 }
 
 TEST_F(Training, EpochsFromCachedHiddenValuesEqualFullSteps) {
