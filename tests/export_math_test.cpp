@@ -117,21 +117,24 @@ TEST(ExportMath, OwnSineAndExponentialAreWithinTheirErrorOverTheirWholeRange) {
         arguments.push_back(f.from);
         arguments.push_back(f.to);
 
+        int beyond = 0;
+        long double first_beyond = 0, worst_at = 0;
         double worst = 0;
-        long double worst_at = 0;
         for (long double x : arguments) {
             x = f.is_float ? static_cast<float>(x) : static_cast<double>(x);
             const long double exact = f.exact(x);
             const long double ulp = f.is_float ? Ulp<float>(exact) : Ulp<double>(exact);
             const long double allowed = f.ulps * ulp + std::fabs(x) * f.reduction_error_per_unit_argument;
             const long double error = std::fabs(f.own(x) - exact);
-            if (!(error <= allowed)) ADD_FAILURE() << "at " << static_cast<double>(x) << ": " << static_cast<double>(error / ulp) << " ulps";
+            if (!(error <= allowed) && beyond++ == 0) first_beyond = x;
+            // Away from the zeros, where units in the last place are what counts.
             const double in_ulps = static_cast<double>(error / ulp);
-            if (std::fabs(x) < 1e3 && in_ulps > worst) worst = in_ulps, worst_at = x;
+            if (std::fabs(exact) > 1e-3L && in_ulps > worst) worst = in_ulps, worst_at = x;
         }
-        RecordProperty(std::string(f.name) + "_worst_ulps_below_1000", std::to_string(worst));
-        std::cout << f.name << ": at most " << worst << " ulps for |x| < 1000 (at " << static_cast<double>(worst_at)
-                  << ")\n";
+        EXPECT_EQ(beyond, 0) << "of " << arguments.size() << " arguments; the first " << static_cast<double>(first_beyond);
+        RecordProperty(std::string(f.name) + "_worst_ulps", std::to_string(worst));
+        std::cout << f.name << ": at most " << worst << " ulps where |f(x)| > 0.001 (at "
+                  << static_cast<double>(worst_at) << ")\n";
     }
 }
 
@@ -297,6 +300,19 @@ TEST(ExportMath, TheExportedW1TableIsTheFormulaInItsType) {
         }
         EXPECT_EQ(differ, 0);
     }
+}
+
+// The T-pattern's name and the file's name come from the network file as they
+// stand, and go into the header's comment: a "*/" in either must not end it, or
+// the rest of the text would become code.
+TEST(ExportText, NamesFromTheFileStayInTheComment) {
+    Small_export small;
+    small.n.T_pattern_name = "T-pattern */ int quorbel_injected; /*";
+    const Exported_c c = Export_c(small.n, *small.s, Export_real::Float, 1, "\"net*/.json\"");
+    const std::string comment = c.Header.substr(0, c.Header.find("*/") + 2);
+    EXPECT_NE(comment.find("quorbel_injected"), std::string::npos) << "the name is shown, in the comment";
+    EXPECT_NE(comment.find("net* /.json"), std::string::npos) << comment;
+    EXPECT_EQ(c.Header.find("*/", comment.size()), std::string::npos) << "one comment: " << c.Header;
 }
 
 }  // namespace

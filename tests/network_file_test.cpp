@@ -233,14 +233,16 @@ TEST(NetworkFile, DamagedOrEditedTextsAreRefusedWithWhatIsWrong) {
          Source + ": Hidden_mean (P = 3) holds 4 numbers; it must hold 3"},
         {"Hidden_min a number", Edited([](json& j) { j["Hidden_min"] = 1.0; }),
          Source + ": Hidden_min (P = 3) is 1.0; it must be a list of numbers"},
-        {"W2 a row short", Edited([](json& j) { j["W2"].erase(3); }), Source + ": W2 (P = 3) holds 3 rows; it must hold 4"},
+        {"W2 a row short", Edited([](json& j) { j["W2"].erase(3); }),
+         Source + ": W2 (P = 3) holds 3 rows; it must hold 4"},
         {"W2 a row long", Edited([](json& j) { j["W2"].push_back(j["W2"][0]); }),
          Source + ": W2 (P = 3) holds 5 rows; it must hold 4"},
         {"a W2 row long", Edited([](json& j) { j["W2"][0].push_back(0.5); }),
          Source + ": W2 row 0 holds 11 numbers; it must hold 10"},
         {"the last W2 row short", Edited([](json& j) { j["W2"][3].erase(0); }),
          Source + ": W2 row 3 holds 9 numbers; it must hold 10"},
-        {"a W2 row a number", Edited([](json& j) { j["W2"][1] = 2; }), Source + ": W2 row 1 is 2; it must be a list of numbers"},
+        {"a W2 row a number", Edited([](json& j) { j["W2"][1] = 2; }),
+         Source + ": W2 row 1 is 2; it must be a list of numbers"},
     };
     for (const Text_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -109,6 +109,13 @@ std::vector<std::vector<std::string>> W1_literals(const Network_file& n, const N
     return rows;
 }
 
+// Text from the network file, put into a C comment: a "*/" in it would end the
+// comment there and make the rest code.
+std::string In_comment(std::string text) {
+    for (std::size_t at; (at = text.find("*/")) != std::string::npos;) text.replace(at, 2, "* /");
+    return text;
+}
+
 std::string Memory_comment(const Network_file& n, Export_real real, int algorithm) {
     const Export_memory m = Memory_of(n.P, real, algorithm);
     const int S = Store_bytes(real);
@@ -193,7 +200,7 @@ Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real r
     Exported_c out;
 
     std::string& h = out.Header;
-    h = std::string("/* ") + Exported_header_name + ": the " + name + " network of " + origin + ",\n" +
+    h = std::string("/* ") + Exported_header_name + ": the " + name + " network of " + In_comment(origin) + ",\n" +
         " * exported as C99 by quorbel-export: Algorithm-" + std::to_string(algorithm) + ", " + Real_name(real) +
         ".\n *\n" + Memory_comment(n, real, algorithm) + " *\n" +
         " * int quorbel_classify(const unsigned char pixels[784]) takes the 28 x 28 pixels\n"
@@ -202,8 +209,8 @@ Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real r
         (real == Export_real::Long_double ? " (sinl, expl: link with -lm)" : " (not even libm)") +
         ",\n * allocates nothing and keeps no state between calls.\n *\n" + Exactness_comment(real) + " *\n" +
         Flash_comment() + " *\n" + " * Network: P = " + P + ", r = " + Hex_literal(n.r) + ", A = " + Hex_literal(n.A) +
-        ", B = " + Hex_literal(n.B) + ",\n * T-pattern \"" + n.T_pattern_name + "\", " + std::to_string(n.Epochs_run) +
-        " epochs, seed " + std::to_string(n.Seed) + "; fingerprints w1 " + Hex_16(n.W1_print) + ",\n * fh " +
+        ", B = " + Hex_literal(n.B) + ",\n * T-pattern \"" + In_comment(n.T_pattern_name) + "\", " +
+        std::to_string(n.Epochs_run) + " epochs, seed " + std::to_string(n.Seed) + "; fingerprints w1 " + Hex_16(n.W1_print) + ",\n * fh " +
         Hex_16(n.Fh_print) + ", w2 " + Hex_16(n.W2_print) + ".\n */\n" +
         "#ifndef QUORBEL_NETWORK_H\n#define QUORBEL_NETWORK_H\n\n"
         "#define QUORBEL_P " + P + "\n#define QUORBEL_ALGORITHM " + std::to_string(algorithm) + "\n\n" +
