@@ -115,20 +115,26 @@ fs::path Write_export(Export_real real, int algorithm) {
     return folder;
 }
 
-// Builds the export with the harness and returns its digits for the first `count` test images.
-std::vector<int> Classify(Export_real real, int algorithm, int count) {
-    const fs::path folder = Write_export(real, algorithm);
-    test_support::Write_file(folder / "harness.c", Harness);
-    const std::string program = (folder / "harness").string();
+// Builds `harness` (the C text) with the .c file `source` of the export in
+// `folder`, runs it on the first `count` test images and returns what it printed.
+std::string Build_and_run(const fs::path& folder, const char* harness, const std::string& name,
+                          const fs::path& source, int count) {
+    test_support::Write_file(folder / (name + ".c"), harness);
+    const std::string program = (folder / name).string();
     const std::string build = std::string(QUORBEL_C_COMPILER) + " " + Strict + " -I" + folder.string() + " " +
-                              (folder / "harness.c").string() + " " + (folder / Exported_source_name).string() +
-                              " -lm -o " + program;
+                              program + ".c " + source.string() + " -lm -o " + program;
     if (Shell(build) != 0) throw std::runtime_error("the export did not build: " + build);
     const fs::path images = fs::path(test_support::Real_mnist_folder()) / Test_images_file;
     if (Shell(program + " " + images.string() + " " + std::to_string(count) + " > " + program + ".txt") != 0)
         throw std::runtime_error("the export did not run");
+    return Read(program + ".txt");
+}
+
+// Builds the export with the harness and returns its digits for the first `count` test images.
+std::vector<int> Classify(Export_real real, int algorithm, int count) {
+    const fs::path folder = Write_export(real, algorithm);
     std::vector<int> digits;
-    std::istringstream in(Read(program + ".txt"));
+    std::istringstream in(Build_and_run(folder, Harness, "harness", folder / Exported_source_name, count));
     for (int d; in >> d;) digits.push_back(d);
     return digits;
 }
@@ -165,17 +171,8 @@ std::vector<double> Exported_outputs(Export_real real, int algorithm, int count)
     source.insert(choice, "    for (k = 0; k < 10; ++k) quorbel_test_outputs[k] = output[k];\n");
     source.insert(source.find(before_classify), "double quorbel_test_outputs[10];\n");
     test_support::Write_file(folder / "with_outputs.c", source);
-    test_support::Write_file(folder / "outputs_harness.c", Outputs_harness);
-    const std::string program = (folder / "outputs").string();
-    const std::string build = std::string(QUORBEL_C_COMPILER) + " " + Strict + " -I" + folder.string() + " " +
-                              (folder / "outputs_harness.c").string() + " " + (folder / "with_outputs.c").string() +
-                              " -lm -o " + program;
-    if (Shell(build) != 0) throw std::runtime_error("the export with its outputs did not build: " + build);
-    const fs::path images = fs::path(test_support::Real_mnist_folder()) / Test_images_file;
-    if (Shell(program + " " + images.string() + " " + std::to_string(count) + " > " + program + ".txt") != 0)
-        throw std::runtime_error("the export did not run");
     std::vector<double> outputs;
-    std::istringstream in(Read(program + ".txt"));
+    std::istringstream in(Build_and_run(folder, Outputs_harness, "outputs", folder / "with_outputs.c", count));
     for (std::string word; in >> word;) outputs.push_back(std::strtod(word.c_str(), nullptr));
     return outputs;
 }
