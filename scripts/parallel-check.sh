@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the README's GNU parallel sweep, as written, on a short sweep in a
 # scratch folder, then checks that the CSV has one row per run and that every
-# row's fingerprints equal those of the same run made directly; then draws the
-# sweep with the README's plot command.
+# row's fingerprints equal those of the same run made directly, and that the
+# summary counts every run; then draws the sweep with the README's plot command.
 #   scripts/parallel-check.sh [BUILD_DIR]       default: build/release
 set -euo pipefail
 bash "$(dirname "$0")/install-deps.sh" parallel
@@ -22,6 +22,10 @@ if ! bash -euo pipefail -c "$(bash "$repo/scripts/readme-block.sh" parallel-swee
   exit 1
 fi
 python3 scripts/check-sweep.py sweep.txt results sweep.csv
+# The summary of the same reports: every run counted once.
+python3 scripts/runs-summary.py results > summary.csv
+python3 -c 'import csv, sys; sys.exit(sum(int(row["runs"]) for row in csv.DictReader(open("summary.csv"))) != int(sys.argv[1]))' \
+  "$(wc -l < sweep.txt)" || { echo "parallel-check: summary.csv does not count every run once" >&2; exit 1; }
 # Debian's Python, which has Debian's matplotlib.
 PATH="/usr/bin:$PATH" bash -euo pipefail -c "$(bash "$repo/scripts/readme-block.sh" sweep-plots)"
 echo "parallel-check: the README's GNU parallel sweep gave $(wc -l < sweep.txt) runs equal to direct runs, and its plots"
