@@ -217,7 +217,9 @@ Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real r
         "#ifndef QUORBEL_CONST\n#define QUORBEL_CONST const\n#endif\n"
         "#ifndef QUORBEL_READ_REAL\n#define QUORBEL_READ_REAL(address) (*(address))\n#endif\n"
         "#ifndef QUORBEL_READ_INDEX\n#define QUORBEL_READ_INDEX(address) (*(address))\n#endif\n\n"
-        "int quorbel_classify(const unsigned char pixels[784]);\n\n#endif\n";
+        "#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n"
+        "int quorbel_classify(const unsigned char pixels[784]);\n\n"
+        "#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
 
     std::string& c = out.Source;
     c = std::string("/* ") + Exported_source_name + ": the " + name + " network; see " + Exported_header_name +

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/build_info.h"
+#include "app/export/arduino_library.h"
 #include "app/export/c_export.h"
 #include "frame/atomic_file.h"
 #include "frame/quorbel_error.h"
@@ -14,7 +15,8 @@
 namespace {
 
 const char* const Usage =
-    "Usage: quorbel-export NETWORK --out DIR [--real long-double|double|float] [--algorithm 1|2|3]\n";
+    "Usage: quorbel-export NETWORK --out DIR [--real long-double|double|float] [--algorithm 1|2|3]\n"
+    "       quorbel-export NETWORK --arduino DIR [--data DIR] [--images N] [--real float|double] [--algorithm 1|2|3]\n";
 
 const char* const Help =
     "Writes the network saved by quorbel-run --save-network as self-contained C99:\n"
@@ -29,6 +31,14 @@ const char* const Help =
     "                     sine and exponential, the same bits on every IEEE machine\n"
     "  --algorithm N      3 (default): W1 as constant data; 2: one column of W1 in RAM;\n"
     "                     1: no W1, every weight regenerated when used\n"
+    "  --arduino DIR      write an Arduino library instead: DIR/library.properties, DIR/src/\n"
+    "                     with the two files, and the example DIR/examples/Classify, which\n"
+    "                     prints the digit and the time of test images held in flash; the\n"
+    "                     library's name is DIR's. Float by default; a library this program\n"
+    "                     wrote in DIR before is replaced whole, other files are refused\n"
+    "  --data DIR         with --arduino: the folder whose Mnist/ holds the test images, as\n"
+    "                     quorbel-run reads it (default: the current folder)\n"
+    "  --images N         with --arduino: the first N test images, 1 to 40 (default 4)\n"
     "  --help, --version\n"
     "\n"
     "The header's first comment gives the RAM and read-only memory the choice needs.\n"
@@ -42,8 +52,8 @@ struct Usage_error {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::optional<std::string> network, out;
-    Export_real real = Export_real::Long_double;
+    std::optional<std::string> network, out, arduino, data, images;
+    std::optional<Export_real> real_given;
     int algorithm = 3;
     try {
         for (int k = 1; k < argc; ++k) {
@@ -60,11 +70,17 @@ int main(int argc, char** argv) {
                 return 0;
             } else if (arg == "--out") {
                 out = value();
+            } else if (arg == "--arduino") {
+                arduino = value();
+            } else if (arg == "--data") {
+                data = value();
+            } else if (arg == "--images") {
+                images = value();
             } else if (arg == "--real") {
                 const std::string v = value();
-                if (v == "long-double") real = Export_real::Long_double;
-                else if (v == "double") real = Export_real::Double;
-                else if (v == "float") real = Export_real::Float;
+                if (v == "long-double") real_given = Export_real::Long_double;
+                else if (v == "double") real_given = Export_real::Double;
+                else if (v == "float") real_given = Export_real::Float;
                 else throw Usage_error{"--real takes long-double, double or float, not '" + v + "'"};
             } else if (arg == "--algorithm") {
                 const std::string v = value();
@@ -79,14 +95,29 @@ int main(int argc, char** argv) {
             }
         }
         if (!network) throw Usage_error{"the network file is missing"};
-        if (!out) throw Usage_error{"--out DIR is missing"};
+        if (!out && !arduino) throw Usage_error{"--out DIR is missing"};
+        if (out && arduino) throw Usage_error{"--out and --arduino cannot be given together"};
+        if (!arduino && (data || images)) throw Usage_error{"--data and --images go with --arduino"};
+        // Arduino boards have float, some double, none the x87 long double.
+        if (arduino && real_given == Export_real::Long_double)
+            throw Usage_error{"--arduino takes --real float or double: no Arduino board has the x87 long double"};
+        if (images && !Arduino_image_count(*images))
+            throw Usage_error{"--images takes a whole number from 1 to " + std::to_string(Arduino_images_max) +
+                              ", not '" + *images + "'"};
     } catch (const Usage_error& error) {
         std::cerr << "quorbel-export: " << error.message << "\n" << Usage << "Try 'quorbel-export --help'.\n";
         return 2;
     }
 
+    const Export_real real = real_given.value_or(arduino ? Export_real::Float : Export_real::Long_double);
+
     try {
         std::error_code error;
+        if (arduino) {
+            std::cerr << Export_arduino_library(*network, *arduino, data.value_or("."),
+                                                Arduino_image_count(images.value_or("4")), real, algorithm);
+            return 0;
+        }
         if (std::filesystem::exists(*out, error) && !std::filesystem::is_directory(*out, error))
             throw Quorbel_error("quorbel-export: \"" + *out + "\" is not a folder");
         const auto state = Make_network_state();

@@ -1,0 +1,300 @@
+// quorbel-export --arduino on the host: the library it writes (its properties,
+// the test images the example holds, the sketch run against a stand-in for the
+// Arduino core and compiled as C++ against the C source, as the IDE builds it),
+// the AVR build's tables kept out of RAM where avr-gcc is installed, and the
+// bad inputs, each of which leaves nothing written. The real toolchain and
+// simavr are scripts/arduino-check.sh's.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "app/export/arduino_library.h"
+#include "app/runner/runner_main.h"
+#include "frame/paths.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Just enough of the Arduino core for the example on the host: the serial port
+// prints to stdout, micros() advances 1000 per call, flash is plain memory.
+constexpr const char* Fake_arduino = R"(#include <stdio.h>
+#include <string.h>
+#define PROGMEM
+#define F(text) text
+inline void* memcpy_P(void* to, const void* from, size_t n) { return memcpy(to, from, n); }
+inline unsigned char pgm_read_byte(const void* at) { return *static_cast<const unsigned char*>(at); }
+inline unsigned long micros() { static unsigned long now = 0; return now += 1000; }
+struct Fake_serial {
+    void begin(long) {}
+    void print(const char* text) { fputs(text, stdout); }
+    void print(int value) { printf("%d", value); }
+    void print(unsigned long value) { printf("%lu", value); }
+    void println(const char* text) { printf("%s\r\n", text); }
+};
+static Fake_serial Serial;
+void setup();
+void loop();
+int main() { setup(); loop(); return 0; }
+)";
+
+// The plain export's digits for the first images, from the IDX file.
+constexpr const char* Harness = R"(#include <stdio.h>
+#include <stdlib.h>
+#include "quorbel_network.h"
+int main(int argc, char** argv) {
+    unsigned char header[16], pixels[784];
+    int n;
+    FILE* f = fopen(argv[1], "rb");
+    if (!f || fread(header, 1, 16, f) != 16) return 1;
+    for (n = 0; n < atoi(argv[2]) && fread(pixels, 1, 784, f) == 784; ++n) printf("%d\n", quorbel_classify(pixels));
+    return 0;
+}
+)";
+
+// A P = 5 network trained for one epoch on the real MNIST, saved in a data folder of its own.
+class Saved_network {
+public:
+    Saved_network() {
+        std::ostringstream out, err;
+        const int status = runner::Runner_main({"--workdir", dir_.Path().string(), "--no-pause", "--seed", "3", "--P",
+                                                "5", "--epochs", "1", "--algorithms", "3", "--save-network", File()},
+                                               out, err, false);
+        if (status != 0) throw std::runtime_error("the network was not trained: " + err.str());
+        state = Make_network_state();
+        network = Load_network(File(), *state);
+    }
+    std::string File() const { return (dir_.Path() / "net.json").string(); }
+    fs::path Data() const { return dir_.Path(); }
+
+    std::unique_ptr<Network_state> state;
+    Network_file network;
+
+private:
+    test_support::Linked_mnist_folder dir_;
+};
+
+const Saved_network& Network() {
+    static const Saved_network saved;
+    return saved;
+}
+
+struct Exported {
+    int status;
+    std::string err;
+};
+
+Exported Export(const std::string& arguments, const fs::path& scratch) {
+    const fs::path err = scratch / "stderr.txt";
+    const int status = Shell(std::string(QUORBEL_EXPORT_BINARY) + " " + arguments + " 2> " + Quoted(err));
+    return {status, Read(err)};
+}
+
+// Every entry of `folder`, with its bytes: what a refused export must leave as it was.
+std::map<std::string, std::string> Listing(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries[fs::relative(entry.path(), folder).string()] = entry.is_regular_file() ? Read(entry.path()) : "";
+    return entries;
+}
+
+// The numbers from the end of `after` in `text` to the next closing brace.
+std::vector<int> Numbers_after(const std::string& text, const std::string& after) {
+    const std::size_t start = text.find(after);
+    if (start == std::string::npos) return {};
+    const std::size_t from = start + after.size();
+    const std::string body = text.substr(from, text.find('}', from) - from);
+    std::vector<int> numbers;
+    const std::regex number("[0-9]+");
+    for (std::sregex_iterator k(body.begin(), body.end(), number), end; k != end; ++k)
+        numbers.push_back(std::stoi(k->str()));
+    return numbers;
+}
+
+class Arduino_library_test : public ::testing::Test {
+protected:
+    test_support::Temp_dir scratch_;
+};
+
+TEST_F(Arduino_library_test, The_example_holds_the_test_images_and_prints_the_exports_digits) {
+    const fs::path mnist = Network().Data();
+    const std::string images_file = Read(mnist / Test_images_file), labels_file = Read(mnist / Test_labels_file);
+    for (const auto& [algorithm, count] : {std::pair{1, 3}, std::pair{3, 5}}) {
+        SCOPED_TRACE("Algorithm-" + std::to_string(algorithm));
+        const fs::path lib = scratch_.Path() / ("Digits_" + std::to_string(algorithm));
+        const Exported run = Export(Network().File() + " --arduino " + Quoted(lib) + " --data " + Quoted(mnist) +
+                                   " --images " + std::to_string(count) + " --algorithm " + std::to_string(algorithm),
+                               scratch_.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+
+        // The properties the IDE requires, the library named after its folder.
+        const std::string properties = Read(lib / "library.properties");
+        EXPECT_EQ(properties.rfind(std::string(Arduino_library_mark) + "\n", 0), 0u);
+        for (const std::string& line : {"name=Digits_" + std::to_string(algorithm), std::string("version=1.0.0"),
+                                       std::string("author="), std::string("maintainer="), std::string("sentence="),
+                                       std::string("paragraph="), std::string("url="), std::string("architectures=*"),
+                                       std::string("includes=quorbel_network.h")})
+            EXPECT_NE(properties.find("\n" + line), std::string::npos) << line;
+
+        // The images and labels the example holds are the first of the test files.
+        const std::string held = Read(lib / "examples/Classify/test_images.h");
+        std::vector<int> labels = Numbers_after(held, "quorbel_test_labels[QUORBEL_TEST_IMAGES] PROGMEM = {");
+        ASSERT_EQ(labels.size(), static_cast<std::size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(labels[k], static_cast<unsigned char>(labels_file[8 + k]));
+            const std::vector<int> pixels = Numbers_after(
+                held, "/* image " + std::to_string(k + 1) + ", a " + std::to_string(labels[k]) + " */");
+            ASSERT_EQ(pixels.size(), 784u);
+            for (int p = 0; p < 784; ++p)
+                ASSERT_EQ(pixels[p], static_cast<unsigned char>(images_file[16 + 784 * k + p])) << k << " " << p;
+        }
+
+        // The plain export's digits, strict C99 as its header asks.
+        const fs::path plain = scratch_.Path() / ("plain-" + std::to_string(algorithm));
+        ASSERT_EQ(Export(Network().File() + " --out " + Quoted(plain) + " --real float --algorithm " +
+                             std::to_string(algorithm), scratch_.Path()).status, 0);
+        test_support::Write_file(plain / "harness.c", Harness);
+        ASSERT_EQ(Shell(std::string(QUORBEL_C_COMPILER) + " -std=c99 -O2 -ffp-contract=off -I" + Quoted(plain) + " " +
+                        Quoted(plain / "harness.c") + " " + Quoted(plain / "quorbel_network.c") + " -o " +
+                        Quoted(plain / "harness") + " && " + Quoted(plain / "harness") + " " +
+                        Quoted(mnist / Test_images_file) + " " + std::to_string(count) + " > " +
+                        Quoted(plain / "digits.txt")), 0);
+        std::istringstream digits(Read(plain / "digits.txt"));
+
+        // The sketch as the IDE builds it: the library's C in GNU C with no flags,
+        // the .ino as C++ calling it.
+        const fs::path sketch = lib / "examples/Classify";
+        test_support::Write_file(scratch_.Path() / "Arduino.h", Fake_arduino);
+        const fs::path program = scratch_.Path() / ("classify-" + std::to_string(algorithm));
+        ASSERT_EQ(Shell(std::string(QUORBEL_C_COMPILER) + " -std=gnu11 -O2 -c " + Quoted(lib / "src/quorbel_network.c") +
+                        " -o " + Quoted(program.string() + ".o") + " && " + QUORBEL_CXX_COMPILER +
+                        " -std=gnu++11 -Wall -Werror -include " + Quoted(scratch_.Path() / "Arduino.h") + " -I" +
+                        Quoted(lib / "src") + " -x c++ " + Quoted(sketch / "Classify.ino") + " -x none " +
+                        Quoted(program.string() + ".o") + " -o " + Quoted(program) + " && " + Quoted(program) + " > " +
+                        Quoted(program.string() + ".txt")), 0);
+        std::istringstream serial(Read(program.string() + ".txt"));
+        std::string line;
+        std::getline(serial, line);
+        EXPECT_EQ(line, "Quorbel-784:5:10, Algorithm-" + std::to_string(algorithm) + ", float: " + std::to_string(count) +
+                            " test images\r");
+        int right = 0;
+        for (int k = 1; k <= count; ++k) {
+            int digit = -1;
+            digits >> digit;
+            const int label = labels[k - 1];
+            right += digit == label;
+            std::getline(serial, line);
+            EXPECT_EQ(line, "image " + std::to_string(k) + ": digit " + std::to_string(digit) + ", label " +
+                                std::to_string(label) + ", 1000 us\r");
+        }
+        std::getline(serial, line);
+        EXPECT_EQ(line, std::to_string(right) + " of " + std::to_string(count) + " correct\r");
+    }
+}
+
+TEST_F(Arduino_library_test, On_an_AVR_the_tables_stay_out_of_RAM) {
+    if (Shell("command -v avr-gcc > /dev/null 2>&1") != 0) GTEST_SKIP() << "no avr-gcc";
+    const fs::path lib = scratch_.Path() / "Avr";
+    ASSERT_EQ(Export(Network().File() + " --arduino " + Quoted(lib) + " --data " + Quoted(Network().Data()) +
+                         " --algorithm 3 --images 1", scratch_.Path()).status, 0);
+    // As the Arduino IDE compiles it: GNU C, no flags of the export's own.
+    const fs::path object = scratch_.Path() / "network.o";
+    ASSERT_EQ(Shell("avr-gcc -std=gnu11 -Os -mmcu=atmega328p -c " + Quoted(lib / "src/quorbel_network.c") + " -o " +
+                    Quoted(object) + " && avr-size -A " + Quoted(object) + " > " + Quoted(scratch_.Path() / "size.txt")),
+              0);
+    const std::string sizes = Read(scratch_.Path() / "size.txt");
+    std::smatch data, progmem;
+    // Algorithm-3 at P = 5 in float: 15700 bytes of W1 alone, all in flash.
+    ASSERT_TRUE(std::regex_search(sizes, progmem, std::regex(R"(\.progmem\.data\s+([0-9]+))"))) << sizes;
+    EXPECT_GT(std::stol(progmem[1]), 5 * 785 * 4);
+    for (const char* in_ram : {R"(\.data\s+([0-9]+))", R"(\.rodata\s+([0-9]+))"}) {
+        if (std::regex_search(sizes, data, std::regex(in_ram))) {
+            EXPECT_EQ(std::stol(data[1]), 0) << sizes;
+        }
+    }
+}
+
+TEST_F(Arduino_library_test, A_new_export_replaces_its_own_library_whole) {
+    const fs::path lib = scratch_.Path() / "libraries" / "Digits";
+    const std::string common = Network().File() + " --arduino " + Quoted(lib) + " --data " + Quoted(Network().Data());
+    ASSERT_EQ(Export(common + " --images 4", scratch_.Path()).status, 0);
+    test_support::Write_file(lib / "examples/Classify/notes.txt", "left from before");
+    const Exported again = Export(common + " --images 2 --algorithm 2", scratch_.Path());
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_FALSE(fs::exists(lib / "examples/Classify/notes.txt"));
+    EXPECT_NE(Read(lib / "examples/Classify/test_images.h").find("#define QUORBEL_TEST_IMAGES 2\n"), std::string::npos);
+    EXPECT_NE(Read(lib / "src/quorbel_network.h").find("#define QUORBEL_ALGORITHM 2\n"), std::string::npos);
+    // Nothing of the swap is left beside it.
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(lib.parent_path())) beside.push_back(entry.path().filename());
+    EXPECT_EQ(beside, std::vector<std::string>{"Digits"});
+}
+
+TEST_F(Arduino_library_test, Bad_input_is_refused_and_nothing_is_written) {
+    const fs::path root = scratch_.Path() / "out";
+    fs::create_directories(root / "Mine");
+    test_support::Write_file(root / "Mine" / "sketch.ino", "// a user's own");
+    test_support::Write_file(root / "plain-file", "not a folder");
+    // Data folders whose test files are short or wrong.
+    const fs::path two = scratch_.Path() / "two", bad_label = scratch_.Path() / "label";
+    test_support::Write_idx_images(two / Test_images_file, 2, [](int k, int p) { return std::uint8_t(k + p); });
+    test_support::Write_idx_labels(two / Test_labels_file, 2, [](int k) { return std::uint8_t(k); });
+    test_support::Write_idx_images(bad_label / Test_images_file, 4, [](int k, int p) { return std::uint8_t(k * p); });
+    test_support::Write_idx_labels(bad_label / Test_labels_file, 4, [](int k) { return std::uint8_t(k == 3 ? 12 : k); });
+    const std::string data = " --data " + Quoted(Network().Data());
+    const std::string net = Network().File();
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {net + " --arduino " + Quoted(root / "my lib!") + data, 1, "cannot name an Arduino library"},
+        {net + " --arduino " + Quoted(root / "-Lib") + data, 1, "cannot name an Arduino library"},
+        {net + " --arduino " + Quoted(root / std::string(64, 'L')) + data, 1, "cannot name an Arduino library"},
+        {net + " --arduino " + Quoted(root / "Lib") + data + " --real long-double", 2, "no Arduino board has the x87"},
+        {net + " --arduino " + Quoted(root / "Lib") + data + " --images 0", 2, "from 1 to 40, not '0'"},
+        {net + " --arduino " + Quoted(root / "Lib") + data + " --images 41", 2, "from 1 to 40, not '41'"},
+        {net + " --arduino " + Quoted(root / "Lib") + data + " --images 2x", 2, "from 1 to 40, not '2x'"},
+        {net + " --arduino " + Quoted(root / "Lib") + " --out " + Quoted(root / "c"), 2, "cannot be given together"},
+        {net + " --out " + Quoted(root / "c") + " --images 3", 2, "go with --arduino"},
+        {net + " --arduino " + Quoted(root / "Lib") + " --data " + Quoted(root), 1, "cannot open the test file"},
+        {net + " --arduino " + Quoted(root / "Lib") + " --data " + Quoted(two) + " --images 3", 1,
+         "holds 2 images, fewer than the 3 asked for"},
+        {net + " --arduino " + Quoted(root / "Lib") + " --data " + Quoted(bad_label), 1,
+         "gives label 3 as 12, which names no digit"},
+        {net + " --arduino " + Quoted(root / "Mine") + data, 1, "holds files that are not a library written by"},
+        {net + " --arduino " + Quoted(root / "plain-file") + data, 1, "is not a folder"},
+        {Quoted(root / "plain-file") + " --arduino " + Quoted(root / "Lib") + data, 1, ""},
+    };
+    const auto before = Listing(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Exported run = Export(c.arguments, scratch_.Path());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(Listing(root), before);
+    }
+}
+
+}  // namespace
