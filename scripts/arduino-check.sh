@@ -111,9 +111,10 @@ check() {  # BOARD FQBN MCU ALGORITHM IMAGES
             -libraries "$dir/libraries" -fqbn "$fqbn" -build-path "$dir/build" \
             -prefs "compiler.cpp.extra_flags=-DDECIMAL_DIG=__DECIMAL_DIG__" \
             "$lib/examples/Classify/Classify.ino" > "$dir/build.log" 2>&1 ||
-        grep -q -i 'invalid library' "$dir/build.log"; then
-        echo "arduino-check: the example did not build for the $board:" >&2
-        grep -i -E 'error|invalid' "$dir/build.log" | head -n 5 >&2
+        grep -q -E '^WARNING' "$dir/build.log"; then
+        # The builder's own warnings are about the library (its category, say).
+        echo "arduino-check: the example did not build cleanly for the $board:" >&2
+        grep -v '^$' "$dir/build.log" | tail -n 5 >&2
         return 1
     fi
     local flash ram
