@@ -19,8 +19,8 @@
 #
 # The test images come from $QUORBEL_MNIST_DIR or the folder that
 # scripts/find-mnist.sh finds; quorbel-export from $QUORBEL_EXPORT, the build
-# folder build/release or PATH. Missing tools are installed from Debian when
-# the script runs as root.
+# folder build/release or PATH. Missing tools are installed from Debian
+# (scripts/install-deps.sh: as root, or through sudo).
 #
 # Exit status: 0 when both boards built, ran and agreed with the host on every
 # image; 1 otherwise; 2 bad command line.
@@ -58,21 +58,8 @@ exporter=${QUORBEL_EXPORT:-}
 [[ -n $exporter && -x $exporter ]] || { echo "arduino-check: quorbel-export not found; build the project or set QUORBEL_EXPORT" >&2; exit 1; }
 
 packages=(arduino-builder arduino-core-avr gcc-avr avr-libc simavr libsimavr-dev libelf-dev gcc)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if (( ${#missing[@]} > 0 )); then
-    if [[ $(id -u) -ne 0 ]]; then
-        echo "arduino-check needs these Debian packages: ${missing[*]}" >&2
-        echo "install them with: sudo apt-get install --no-install-recommends ${missing[*]}" >&2
-        exit 1
-    fi
-    echo "installing ${missing[*]}" >&2
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" > /dev/null ||
-        { apt-get update > /dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" > /dev/null; } ||
-        { echo "arduino-check: cannot install ${missing[*]}" >&2; exit 1; }
-fi
+bash "$root/scripts/install-deps.sh" "${packages[@]}" > /dev/null ||
+    { echo "arduino-check: it needs the Debian packages ${packages[*]}, which could not all be installed" >&2; exit 1; }
 
 if [[ -n $keep ]]; then
     mkdir -p "$keep"
