@@ -70,7 +70,10 @@ def parameters(report, complete):
             value = DEFAULT_ARITHMETIC
         if value is None and complete:
             raise NotAReport(f"it has no {keys[0]}")
-        if value is not None and column != "tpattern" and column != "arithmetic":
+        if value is not None and column in ("tpattern", "arithmetic"):
+            if not isinstance(value, str):
+                raise NotAReport(f"its {keys[0]} is not a text")
+        elif value is not None:
             value = number(value, keys[0])
         values.append(value)
     return tuple(values)
@@ -110,13 +113,16 @@ class Run:
 
 
 def runs_of(path):
-    text = path.read_text()
+    try:
+        text = path.read_text(encoding="utf-8")
+    except UnicodeDecodeError:
+        raise NotAReport("not UTF-8 text") from None
     if not text.strip():
         raise NotAReport("the file is empty")
     try:
         loaded = json.loads(text)
-    except ValueError as error:
-        raise NotAReport(f"not JSON ({error})") from None
+    except (ValueError, RecursionError) as error:
+        raise NotAReport(f"not JSON ({str(error)[:80]})") from None
     return [Run(report) for report in (loaded if isinstance(loaded, list) else [loaded])]
 
 

@@ -128,9 +128,13 @@ class Summary(unittest.TestCase):
             "accuracy-object.json": json.dumps(report(50, 9, {"Algorithm-3": (9000, 3.0)})).replace(
                 '"accuracy": 90.0', '"accuracy": {"x": 1}'),
             "outcome.json": json.dumps(failed("paused", P=50)),
+            "tpattern-list.json": json.dumps(failed(P=50, tpattern=["T-pattern-3"])),
+            "binary.json": b"\xff\xfe{}",
+            "deep.json": "[" * 100000,
         }
-        for name, text in bad.items():
-            (self.path / name).write_text(text)
+        for name, content in bad.items():
+            path = self.path / name
+            path.write_bytes(content) if isinstance(content, bytes) else path.write_text(content)
         status, rows, errors = self.rows(self.path)
         self.assertEqual(status, 1)
         for name in bad:
