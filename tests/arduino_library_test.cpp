@@ -248,6 +248,17 @@ TEST_F(Arduino_library_test, A_new_export_replaces_its_own_library_whole) {
     std::vector<std::string> beside;
     for (const auto& entry : fs::directory_iterator(lib.parent_path())) beside.push_back(entry.path().filename());
     EXPECT_EQ(beside, std::vector<std::string>{"Digits"});
+
+    // Through a link, named with a slash at the end: the library it leads to is replaced, the link stays.
+    const fs::path link = scratch_.Path() / "Linked";
+    fs::create_directory_symlink(lib, link);
+    const Exported through = Export(Network().File() + " --arduino " + Quoted(link.string() + "/") + " --data " +
+                                        Quoted(Network().Data()) + " --images 3",
+                                    scratch_.Path());
+    ASSERT_EQ(through.status, 0) << through.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(Read(lib / "examples/Classify/test_images.h").find("#define QUORBEL_TEST_IMAGES 3\n"), std::string::npos);
+    EXPECT_NE(Read(lib / "library.properties").find("\nname=Linked\n"), std::string::npos);
 }
 
 TEST_F(Arduino_library_test, Bad_input_is_refused_and_nothing_is_written) {

@@ -232,8 +232,14 @@ Library_files Arduino_library(const std::string& name, const Exported_c& c, cons
 
 void Write_library_folder(const fs::path& given, const Library_files& files) {
     std::error_code error;
+    fs::path folder = fs::absolute(given, error).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();  // "Lib/" is "Lib"
     // A link to a folder stays a link: the folder it leads to is replaced.
-    const fs::path folder = fs::is_symlink(given, error) ? fs::canonical(given, error) : fs::absolute(given, error);
+    if (!error) {
+        const fs::file_status what = fs::symlink_status(folder, error);
+        error.clear();  // a folder that is not there yet is made
+        if (fs::is_symlink(what)) folder = fs::canonical(folder, error);
+    }
     if (error) throw Quorbel_error("quorbel-export: \"" + given.string() + "\" cannot be followed (" + error.message() + ")");
     const bool there = fs::exists(folder, error);
     if (there && !fs::is_directory(folder, error)) throw Quorbel_error("quorbel-export: \"" + given.string() + "\" is not a folder");
