@@ -5,7 +5,8 @@
 # Uno and the Mega 2560, runs each build in simavr at 16 MHz, and checks every
 # line the sketch prints on its serial port against the host build of the same
 # library: the same digit for every image, and the MNIST file's label. Prints a
-# table: board, algorithm, flash and RAM as the builder gives them, images,
+# table: board, algorithm, flash and static RAM as the builder gives them and
+# the stack's peak as simavr saw it, images,
 # agreement, and the time per image that the sketch measured with micros()
 # (the simulated clock's).
 #
@@ -82,11 +83,11 @@ unpack t10k-images-idx3-ubyte Mnist/t10k-images.idx3-ubyte
 unpack t10k-labels-idx1-ubyte Mnist/t10k-labels.idx1-ubyte
 gcc -std=gnu99 -O2 -Wall -o "$work/avr-serial" "$root/scripts/device/avr_serial.c" -lsimavr -lelf
 
-echo "| board | algorithm | flash bytes | RAM bytes (static) | images | agree with host | right | ms per image (micros) |"
+echo "| board | algorithm | flash bytes | RAM bytes (static + stack) | images | agree with host | right | ms per image (micros) |"
 echo "|---|---|---:|---:|---:|---:|---:|---:|"
 status=0
-check() {  # BOARD FQBN MCU ALGORITHM IMAGES
-    local board=$1 fqbn=$2 mcu=$3 algorithm=$4 n=$5
+check() {  # BOARD FQBN MCU RAM_BYTES ALGORITHM IMAGES
+    local board=$1 fqbn=$2 mcu=$3 ram_has=$4 algorithm=$5 n=$6
     local dir=$work/$board lib=$work/$board/libraries/QuorbelClassify
     rm -rf -- "$dir"
     mkdir -p "$dir/build"
@@ -114,18 +115,24 @@ check() {  # BOARD FQBN MCU ALGORITHM IMAGES
     gcc -std=c99 -O2 -ffp-contract=off -I "$lib/src" -o "$dir/host-check" "$root/scripts/device/host_check.c" "$lib/src"/*.c
     "$dir/host-check" "$dir/images.bin" > "$dir/host.txt"
 
-    if ! "$work/avr-serial" "$mcu" "$dir/build/Classify.ino.elf" " correct" $((60 * n + 10)) > "$dir/serial.txt" 2> "$dir/run.log"; then
+    if ! "$work/avr-serial" "$mcu" "$dir/build/Classify.ino.elf" " correct" $((60 * n + 10)) "$ram" \
+            > "$dir/serial.txt" 2> "$dir/run.log"; then
         echo "arduino-check: the $board's run failed: $(tail -n 1 "$dir/run.log")" >&2
         return 1
     fi
     tr -d '\r' < "$dir/serial.txt" | sed -n -E 's/^image ([0-9]+): digit ([0-9]), label ([0-9]), ([0-9]+) us$/\1 \2 \3 \4/p' > "$dir/lines.txt"
-    local agree right shown micros last
+    local agree right shown micros last stack
+    stack=$(awk '/^stack/ { print $2 }' "$dir/run.log")
     agree=$(paste -d' ' "$dir/lines.txt" "$dir/host.txt" | awk '$1 == NR && $2 == $5 { n++ } END { print n + 0 }')
     right=$(awk '$2 == $3 { n++ } END { print n + 0 }' "$dir/lines.txt")
     shown=$(paste -d' ' "$dir/lines.txt" "$dir/labels.txt" | awk '$3 == $5 { n++ } END { print n + 0 }')
     micros=$(awk '{ s += $4 } END { if (NR) printf "%.1f", s / NR / 1000 }' "$dir/lines.txt")
     last=$(tr -d '\r' < "$dir/serial.txt" | tail -n 1)
-    echo "| $board | $algorithm | $flash | $ram | $(wc -l < "$dir/lines.txt") of $n | $agree | $right | $micros |"
+    echo "| $board | $algorithm | $flash | $((ram + stack)) ($ram + $stack) | $(wc -l < "$dir/lines.txt") of $n | $agree | $right | $micros |"
+    if [[ -z $stack ]] || (( ram + stack >= ram_has )); then
+        echo "arduino-check: on the $board the stack ran into the static data (RAM $ram_has bytes)" >&2
+        return 1
+    fi
     if (( agree != n || shown != n )) || [[ $last != "$right of $n correct" ]]; then
         echo "arduino-check: the $board's serial output does not agree with the host:" >&2
         tr -d '\r' < "$dir/serial.txt" >&2
@@ -133,6 +140,6 @@ check() {  # BOARD FQBN MCU ALGORITHM IMAGES
         return 1
     fi
 }
-check "Uno" arduino:avr:uno atmega328p 1 "$images" || status=1
-check "Mega 2560" arduino:avr:mega:cpu=atmega2560 atmega2560 2 "$images_mega" || status=1
+check "Uno" arduino:avr:uno atmega328p 2048 1 "$images" || status=1
+check "Mega 2560" arduino:avr:mega:cpu=atmega2560 atmega2560 8192 2 "$images_mega" || status=1
 exit $status

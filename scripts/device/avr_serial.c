@@ -1,11 +1,14 @@
 /* Runs an Arduino sketch's firmware in simavr and copies what it writes on the
    serial port (UART0, the Uno's and the Mega's Serial) to stdout.
 
-     avr-serial MCU FIRMWARE.elf LAST_TEXT SECONDS
+     avr-serial MCU FIRMWARE.elf LAST_TEXT SECONDS STATIC_BYTES
 
    It stops after the first line that contains LAST_TEXT, with status 0, and
    fails (status 1) when the firmware stops or crashes first, or when SECONDS
-   of the device's time (at 16 MHz) pass without that line. */
+   of the device's time (at 16 MHz) pass without that line. Then it prints on
+   stderr "stack BYTES", the deepest the stack went below the top of RAM: the
+   RAM is painted before the firmware starts, and the lowest byte above the
+   STATIC_BYTES of data and bss that lost its paint marks the stack's peak. */
 #include <simavr/avr_uart.h>
 #include <simavr/sim_avr.h>
 #include <simavr/sim_elf.h>
@@ -15,6 +18,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+enum { paint = 0xA5 };
 
 static struct {
     const char *last_text;
@@ -48,8 +53,8 @@ static void log_to_stderr(avr_t *avr, const int level, const char *format, va_li
 
 int main(int argc, char **argv)
 {
-    if (argc != 5 || atof(argv[4]) <= 0) {
-        fprintf(stderr, "usage: avr-serial MCU FIRMWARE.elf LAST_TEXT SECONDS\n");
+    if (argc != 6 || atof(argv[4]) <= 0 || atoi(argv[5]) < 0) {
+        fprintf(stderr, "usage: avr-serial MCU FIRMWARE.elf LAST_TEXT SECONDS STATIC_BYTES\n");
         return 2;
     }
     out.last_text = argv[3];
@@ -69,6 +74,12 @@ int main(int argc, char **argv)
     avr->frequency = 16000000;
     avr_load_firmware(avr, &firmware);
     const avr_cycle_count_t limit = (avr_cycle_count_t)(atof(argv[4]) * avr->frequency);
+    const unsigned ram_start = avr->ioend + 1, static_end = ram_start + (unsigned)atoi(argv[5]);
+    if (static_end > avr->ramend) {
+        fprintf(stderr, "avr-serial: %s bytes of static data do not fit the RAM\n", argv[5]);
+        return 1;
+    }
+    memset(avr->data + ram_start, paint, avr->ramend + 1 - ram_start);
 
     /* Neither simavr's console copy of the port nor its pause while the
        firmware waits for input: the bytes come here, as fast as simulated. */
@@ -92,5 +103,9 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    unsigned lowest = static_end;
+    while (lowest <= avr->ramend && avr->data[lowest] == paint)
+        lowest++;
+    fprintf(stderr, "stack %u\n", avr->ramend + 1 - lowest);
     return 0;
 }
