@@ -115,7 +115,11 @@ check() {  # BOARD FQBN MCU RAM_BYTES ALGORITHM IMAGES
     gcc -std=c99 -O2 -ffp-contract=off -I "$lib/src" -o "$dir/host-check" "$root/scripts/device/host_check.c" "$lib/src"/*.c
     "$dir/host-check" "$dir/images.bin" > "$dir/host.txt"
 
-    if ! "$work/avr-serial" "$mcu" "$dir/build/Classify.ino.elf" " correct" $((60 * n + 10)) "$ram" \
+    # A guard against a hang, well above Algorithm-1's 16 s per image at P = 25, which grows as P².
+    local P seconds
+    P=$(awk '/^#define QUORBEL_P / { print $3 }' "$lib/src/quorbel_network.h")
+    seconds=$((n * (P * P / 20 + 10) + 10))
+    if ! "$work/avr-serial" "$mcu" "$dir/build/Classify.ino.elf" " correct" "$seconds" "$ram" \
             > "$dir/serial.txt" 2> "$dir/run.log"; then
         echo "arduino-check: the $board's run failed: $(tail -n 1 "$dir/run.log")" >&2
         return 1
