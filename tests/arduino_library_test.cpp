@@ -142,18 +142,19 @@ TEST_F(Arduino_library_test, The_example_holds_the_test_images_and_prints_the_ex
     for (const auto& [algorithm, count] : {std::pair{1, 3}, std::pair{3, 5}}) {
         SCOPED_TRACE("Algorithm-" + std::to_string(algorithm));
         const fs::path lib = scratch_.Path() / ("Digits_" + std::to_string(algorithm));
-        const Exported run = Export(Network().File() + " --arduino " + Quoted(lib) + " --data " + Quoted(mnist) +
-                                   " --images " + std::to_string(count) + " --algorithm " + std::to_string(algorithm),
-                               scratch_.Path());
+        const Exported run =
+            Export(Network().File() + " --arduino " + Quoted(lib) + " --data " + Quoted(mnist) + " --images " +
+                       std::to_string(count) + " --algorithm " + std::to_string(algorithm),
+                   scratch_.Path());
         ASSERT_EQ(run.status, 0) << run.err;
 
         // The properties the IDE requires, the library named after its folder.
         const std::string properties = Read(lib / "library.properties");
         EXPECT_EQ(properties.rfind(std::string(Arduino_library_mark) + "\n", 0), 0u);
-        for (const std::string& line : {"name=Digits_" + std::to_string(algorithm), std::string("version=1.0.0"),
-                                       std::string("author="), std::string("maintainer="), std::string("sentence="),
-                                       std::string("paragraph="), std::string("url="), std::string("architectures=*"),
-                                       std::string("includes=quorbel_network.h")})
+        for (const std::string& line :
+             {"name=Digits_" + std::to_string(algorithm), std::string("version=1.0.0"), std::string("author="),
+              std::string("maintainer="), std::string("sentence="), std::string("paragraph="), std::string("url="),
+              std::string("architectures=*"), std::string("includes=quorbel_network.h")})
             EXPECT_NE(properties.find("\n" + line), std::string::npos) << line;
 
         // The images and labels the example holds are the first of the test files.
@@ -162,8 +163,8 @@ TEST_F(Arduino_library_test, The_example_holds_the_test_images_and_prints_the_ex
         ASSERT_EQ(labels.size(), static_cast<std::size_t>(count));
         for (int k = 0; k < count; ++k) {
             EXPECT_EQ(labels[k], static_cast<unsigned char>(labels_file[8 + k]));
-            const std::vector<int> pixels = Numbers_after(
-                held, "/* image " + std::to_string(k + 1) + ", a " + std::to_string(labels[k]) + " */");
+            const std::vector<int> pixels =
+                Numbers_after(held, "/* image " + std::to_string(k + 1) + ", a " + std::to_string(labels[k]) + " */");
             ASSERT_EQ(pixels.size(), 784u);
             for (int p = 0; p < 784; ++p)
                 ASSERT_EQ(pixels[p], static_cast<unsigned char>(images_file[16 + 784 * k + p])) << k << " " << p;
@@ -172,13 +173,17 @@ TEST_F(Arduino_library_test, The_example_holds_the_test_images_and_prints_the_ex
         // The plain export's digits, strict C99 as its header asks.
         const fs::path plain = scratch_.Path() / ("plain-" + std::to_string(algorithm));
         ASSERT_EQ(Export(Network().File() + " --out " + Quoted(plain) + " --real float --algorithm " +
-                             std::to_string(algorithm), scratch_.Path()).status, 0);
+                             std::to_string(algorithm),
+                         scratch_.Path())
+                      .status,
+                  0);
         test_support::Write_file(plain / "harness.c", Harness);
         ASSERT_EQ(Shell(std::string(QUORBEL_C_COMPILER) + " -std=c99 -O2 -ffp-contract=off -I" + Quoted(plain) + " " +
                         Quoted(plain / "harness.c") + " " + Quoted(plain / "quorbel_network.c") + " -o " +
                         Quoted(plain / "harness") + " && " + Quoted(plain / "harness") + " " +
                         Quoted(mnist / Test_images_file) + " " + std::to_string(count) + " > " +
-                        Quoted(plain / "digits.txt")), 0);
+                        Quoted(plain / "digits.txt")),
+                  0);
         std::istringstream digits(Read(plain / "digits.txt"));
 
         // The sketch as the IDE builds it: the library's C in GNU C with no flags,
@@ -186,17 +191,18 @@ TEST_F(Arduino_library_test, The_example_holds_the_test_images_and_prints_the_ex
         const fs::path sketch = lib / "examples/Classify";
         test_support::Write_file(scratch_.Path() / "Arduino.h", Fake_arduino);
         const fs::path program = scratch_.Path() / ("classify-" + std::to_string(algorithm));
-        ASSERT_EQ(Shell(std::string(QUORBEL_C_COMPILER) + " -std=gnu11 -O2 -c " + Quoted(lib / "src/quorbel_network.c") +
-                        " -o " + Quoted(program.string() + ".o") + " && " + QUORBEL_CXX_COMPILER +
-                        " -std=gnu++11 -Wall -Werror -include " + Quoted(scratch_.Path() / "Arduino.h") + " -I" +
-                        Quoted(lib / "src") + " -x c++ " + Quoted(sketch / "Classify.ino") + " -x none " +
-                        Quoted(program.string() + ".o") + " -o " + Quoted(program) + " && " + Quoted(program) + " > " +
-                        Quoted(program.string() + ".txt")), 0);
+        ASSERT_EQ(Shell(std::string(QUORBEL_C_COMPILER) + " -std=gnu11 -O2 -c " +
+                        Quoted(lib / "src/quorbel_network.c") + " -o " + Quoted(program.string() + ".o") + " && " +
+                        QUORBEL_CXX_COMPILER + " -std=gnu++11 -Wall -Werror -include " +
+                        Quoted(scratch_.Path() / "Arduino.h") + " -I" + Quoted(lib / "src") + " -x c++ " +
+                        Quoted(sketch / "Classify.ino") + " -x none " + Quoted(program.string() + ".o") + " -o " +
+                        Quoted(program) + " && " + Quoted(program) + " > " + Quoted(program.string() + ".txt")),
+                  0);
         std::istringstream serial(Read(program.string() + ".txt"));
         std::string line;
         std::getline(serial, line);
-        EXPECT_EQ(line, "Quorbel-784:5:10, Algorithm-" + std::to_string(algorithm) + ", float: " + std::to_string(count) +
-                            " test images\r");
+        EXPECT_EQ(line, "Quorbel-784:5:10, Algorithm-" + std::to_string(algorithm) +
+                            ", float: " + std::to_string(count) + " test images\r");
         int right = 0;
         for (int k = 1; k <= count; ++k) {
             int digit = -1;
@@ -216,12 +222,16 @@ TEST_F(Arduino_library_test, On_an_AVR_the_tables_stay_out_of_RAM) {
     if (Shell("command -v avr-gcc > /dev/null 2>&1") != 0) GTEST_SKIP() << "no avr-gcc";
     const fs::path lib = scratch_.Path() / "Avr";
     ASSERT_EQ(Export(Network().File() + " --arduino " + Quoted(lib) + " --data " + Quoted(Network().Data()) +
-                         " --algorithm 3 --images 1", scratch_.Path()).status, 0);
+                         " --algorithm 3 --images 1",
+                     scratch_.Path())
+                  .status,
+              0);
     // As the Arduino IDE compiles it: GNU C, no flags of the export's own.
     const fs::path object = scratch_.Path() / "network.o";
-    ASSERT_EQ(Shell("avr-gcc -std=gnu11 -Os -mmcu=atmega328p -c " + Quoted(lib / "src/quorbel_network.c") + " -o " +
-                    Quoted(object) + " && avr-size -A " + Quoted(object) + " > " + Quoted(scratch_.Path() / "size.txt")),
-              0);
+    ASSERT_EQ(
+        Shell("avr-gcc -std=gnu11 -Os -mmcu=atmega328p -c " + Quoted(lib / "src/quorbel_network.c") + " -o " +
+              Quoted(object) + " && avr-size -A " + Quoted(object) + " > " + Quoted(scratch_.Path() / "size.txt")),
+        0);
     const std::string sizes = Read(scratch_.Path() / "size.txt");
     std::smatch data, progmem;
     // Algorithm-3 at P = 5 in float: 15700 bytes of W1 alone, all in flash.
@@ -271,7 +281,8 @@ TEST_F(Arduino_library_test, Bad_input_is_refused_and_nothing_is_written) {
     test_support::Write_idx_images(two / Test_images_file, 2, [](int k, int p) { return std::uint8_t(k + p); });
     test_support::Write_idx_labels(two / Test_labels_file, 2, [](int k) { return std::uint8_t(k); });
     test_support::Write_idx_images(bad_label / Test_images_file, 4, [](int k, int p) { return std::uint8_t(k * p); });
-    test_support::Write_idx_labels(bad_label / Test_labels_file, 4, [](int k) { return std::uint8_t(k == 3 ? 12 : k); });
+    test_support::Write_idx_labels(bad_label / Test_labels_file, 4,
+                                   [](int k) { return std::uint8_t(k == 3 ? 12 : k); });
     const std::string data = " --data " + Quoted(Network().Data());
     const std::string net = Network().File();
     struct Case {

@@ -1,11 +1,11 @@
 #include "app/export/arduino_library.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
 
 #include "app/record/network_file.h"
 #include "frame/paths.h"
@@ -28,8 +28,9 @@ std::vector<std::uint32_t> Idx_header(std::ifstream& in, int words) {
 
 std::ifstream Open(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Quorbel_error("quorbel-export: cannot open the test file \"" + path.string() + "\" (" +
-                                 std::strerror(errno) + ")");
+    if (!in)
+        throw Quorbel_error("quorbel-export: cannot open the test file \"" + path.string() + "\" (" +
+                            std::strerror(errno) + ")");
     return in;
 }
 
@@ -41,7 +42,7 @@ std::string Fewer(std::uint32_t held, int count, const char* what) {
     return "holds " + std::to_string(held) + " " + what + ", fewer than the " + std::to_string(count) + " asked for";
 }
 
-// The values, `per_line` to a line, each as wide as the widest.
+// The values, `per_line` to a line, each right-aligned in `width` places.
 template <class T>
 std::string Table_rows(const T& values, std::size_t per_line, const std::string& indent, std::size_t width) {
     std::string text;
@@ -61,10 +62,13 @@ std::string Properties(const std::string& name, const std::string& network, Expo
                        const Network_file& n) {
     return std::string(Arduino_library_mark) + "\nname=" + name +
            "\nversion=1.0.0\nauthor=quorbel-export\nmaintainer=quorbel-export\n"
-           "sentence=The " + network + " network for MNIST digits: Algorithm-" + std::to_string(algorithm) + " in " +
-           Real_word(real) + ".\n"
+           "sentence=The " +
+           network + " network for MNIST digits: Algorithm-" + std::to_string(algorithm) + " in " + Real_word(real) +
+           ".\n"
            "paragraph=int quorbel_classify(const unsigned char pixels[784]) gives the digit of a 28 x 28 image. "
-           "Trained " + std::to_string(n.Epochs_run) + (n.Epochs_run == 1 ? " epoch" : " epochs") + " with seed " + std::to_string(n.Seed) +
+           "Trained " +
+           std::to_string(n.Epochs_run) + (n.Epochs_run == 1 ? " epoch" : " epochs") + " with seed " +
+           std::to_string(n.Seed) +
            "; src/quorbel_network.h gives its memory. The example Classify runs it on MNIST test images.\n"
            "category=Data Processing\nurl=\narchitectures=*\nincludes=quorbel_network.h\n";
 }
@@ -94,15 +98,18 @@ std::string Library_source(const std::string& source, Export_real real) {
 
 std::string Images_header(const std::vector<Test_image>& images) {
     const std::string count = std::to_string(images.size());
-    std::string h =
-        "/* The first " + count + " MNIST test images and their labels, in flash (PROGMEM):\n"
-        "   28 rows of 28 pixels each, from 0 (the background) to 255 (the ink), as in the\n"
-        "   IDX file. */\n"
-        "#define QUORBEL_TEST_IMAGES " + count + "\n\n"
-        "static const unsigned char quorbel_test_labels[QUORBEL_TEST_IMAGES] PROGMEM = {";
+    std::string h = "/* The first " + count +
+                    " MNIST test images and their labels, in flash (PROGMEM):\n"
+                    "   28 rows of 28 pixels each, from 0 (the background) to 255 (the ink), as in the\n"
+                    "   IDX file. */\n"
+                    "#define QUORBEL_TEST_IMAGES " +
+                    count +
+                    "\n\n"
+                    "static const unsigned char quorbel_test_labels[QUORBEL_TEST_IMAGES] PROGMEM = {";
     std::vector<int> labels;
     for (const Test_image& image : images) labels.push_back(image.label);
-    h += Table_rows(labels, 40, "", 2) + "};\n\nstatic const unsigned char quorbel_test_images[QUORBEL_TEST_IMAGES][784] PROGMEM = {\n";
+    h += Table_rows(labels, 40, "", 2) +
+         "};\n\nstatic const unsigned char quorbel_test_images[QUORBEL_TEST_IMAGES][784] PROGMEM = {\n";
     for (std::size_t k = 0; k < images.size(); ++k)
         h += "    {/* image " + std::to_string(k + 1) + ", a " + std::to_string(images[k].label) + " */\n" +
              Table_rows(images[k].pixels, 28, "        ", 3) + "}" + (k + 1 < images.size() ? ",\n" : "\n");
@@ -121,7 +128,9 @@ std::string Sketch(const std::string& network, Export_real real, int algorithm, 
            "static unsigned char pixels[784];\n\n"
            "void setup() {\n"
            "  Serial.begin(115200);\n"
-           "  Serial.println(F(\"" + what + ": " + count + " test images\"));\n"
+           "  Serial.println(F(\"" +
+           what + ": " + count +
+           " test images\"));\n"
            "  int correct = 0;\n"
            "  for (int n = 0; n < QUORBEL_TEST_IMAGES; ++n) {\n"
            "    memcpy_P(pixels, quorbel_test_images[n], sizeof pixels);\n"
@@ -189,10 +198,12 @@ std::vector<Test_image> Read_test_images(const fs::path& data_folder, int count)
     const auto image_header = Idx_header(images, 4);
     if (image_header.size() != 4 || image_header[0] != 2051 || image_header[2] != 28 || image_header[3] != 28)
         Refuse(images_path, "is not an IDX file of 28 x 28 images");
-    if (image_header[1] < static_cast<std::uint32_t>(count)) Refuse(images_path, Fewer(image_header[1], count, "images"));
+    if (image_header[1] < static_cast<std::uint32_t>(count))
+        Refuse(images_path, Fewer(image_header[1], count, "images"));
     const auto label_header = Idx_header(labels, 2);
     if (label_header.size() != 2 || label_header[0] != 2049) Refuse(labels_path, "is not an IDX file of labels");
-    if (label_header[1] < static_cast<std::uint32_t>(count)) Refuse(labels_path, Fewer(label_header[1], count, "labels"));
+    if (label_header[1] < static_cast<std::uint32_t>(count))
+        Refuse(labels_path, Fewer(label_header[1], count, "labels"));
 
     std::vector<Test_image> out(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
@@ -202,14 +213,17 @@ std::vector<Test_image> Read_test_images(const fs::path& data_folder, int count)
             Refuse(images_path, "ends within image " + std::to_string(k + 1));
         if (!labels.get(label)) Refuse(labels_path, "ends within label " + std::to_string(k + 1));
         image.label = static_cast<unsigned char>(label);
-        if (image.label > 9) Refuse(labels_path, "gives label " + std::to_string(k + 1) + " as " +
-                                                     std::to_string(image.label) + ", which names no digit");
+        if (image.label > 9)
+            Refuse(labels_path, "gives label " + std::to_string(k + 1) + " as " + std::to_string(image.label) +
+                                    ", which names no digit");
     }
     return out;
 }
 
 std::string Arduino_name_problem(const std::string& name) {
-    const auto letter_or_digit = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    const auto letter_or_digit = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    };
     bool allowed = !name.empty() && name.size() <= 63 && letter_or_digit(name.front()) && name.back() != ' ';
     for (char c : name) allowed = allowed && (letter_or_digit(c) || c == ' ' || c == '_' || c == '.' || c == '-');
     if (allowed) return "";
@@ -240,15 +254,19 @@ void Write_library_folder(const fs::path& given, const Library_files& files) {
         error.clear();  // a folder that is not there yet is made
         if (fs::is_symlink(what)) folder = fs::canonical(folder, error);
     }
-    if (error) throw Quorbel_error("quorbel-export: \"" + given.string() + "\" cannot be followed (" + error.message() + ")");
+    if (error)
+        throw Quorbel_error("quorbel-export: \"" + given.string() + "\" cannot be followed (" + error.message() + ")");
     const bool there = fs::exists(folder, error);
-    if (there && !fs::is_directory(folder, error)) throw Quorbel_error("quorbel-export: \"" + given.string() + "\" is not a folder");
+    if (there && !fs::is_directory(folder, error))
+        throw Quorbel_error("quorbel-export: \"" + given.string() + "\" is not a folder");
     if (there && !Empty_folder(folder) && !Written_by_us(folder))
-        throw Quorbel_error("quorbel-export: \"" + given.string() +
-                            "\" holds files that are not a library written by quorbel-export; give a new or empty folder");
+        throw Quorbel_error(
+            "quorbel-export: \"" + given.string() +
+            "\" holds files that are not a library written by quorbel-export; give a new or empty folder");
     fs::create_directories(folder.parent_path(), error);
-    if (error) throw Quorbel_error("quorbel-export: the folder \"" + folder.parent_path().string() +
-                                   "\" cannot be made (" + error.message() + ")");
+    if (error)
+        throw Quorbel_error("quorbel-export: the folder \"" + folder.parent_path().string() + "\" cannot be made (" +
+                            error.message() + ")");
 
     const fs::path fresh = Folder_beside(folder, "new");
     try {
@@ -269,7 +287,8 @@ void Write_library_folder(const fs::path& given, const Library_files& files) {
         }
     } catch (const fs::filesystem_error& failure) {
         fs::remove_all(fresh, error);
-        throw Quorbel_error("quorbel-export: \"" + given.string() + "\" cannot be written (" + failure.code().message() + ")");
+        throw Quorbel_error("quorbel-export: \"" + given.string() + "\" cannot be written (" +
+                            failure.code().message() + ")");
     } catch (...) {
         fs::remove_all(fresh, error);
         throw;
@@ -285,12 +304,13 @@ std::string Export_arduino_library(const std::string& network_file, const std::s
     const std::vector<Test_image> test_images = Read_test_images(data_folder, images);
     const auto state = Make_network_state();
     const Network_file file = Load_network(network_file, *state);
-    const Exported_c c = Export_c(file, *state, real, algorithm, "\"" + fs::path(network_file).filename().string() + "\"");
+    const Exported_c c =
+        Export_c(file, *state, real, algorithm, "\"" + fs::path(network_file).filename().string() + "\"");
     Write_library_folder(folder, Arduino_library(name, c, file, real, algorithm, test_images));
     const Export_memory memory = Memory_of(file.P, real, algorithm);
-    return "quorbel-export: wrote the Arduino library " + name + " to " + folder + " with " +
-           std::to_string(images) + " test images (the network's RAM " + std::to_string(memory.Ram_bytes) +
-           " bytes, read-only " + std::to_string(memory.Rom_bytes) + " bytes)\n";
+    return "quorbel-export: wrote the Arduino library " + name + " to " + folder + " with " + std::to_string(images) +
+           " test images (the network's RAM " + std::to_string(memory.Ram_bytes) + " bytes, read-only " +
+           std::to_string(memory.Rom_bytes) + " bytes)\n";
 }
 
 int Arduino_image_count(const std::string& text) {

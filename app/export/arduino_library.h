@@ -50,4 +50,5 @@ std::string Export_arduino_library(const std::string& network_file, const std::s
                                    const std::string& data_folder, int images, Export_real real, int algorithm);
 
 // The first line of library.properties, which tells a library quorbel-export wrote.
-inline constexpr const char* Arduino_library_mark = "# Written by quorbel-export: a new export replaces this folder whole.";
+inline constexpr const char* Arduino_library_mark =
+    "# Written by quorbel-export: a new export replaces this folder whole.";
