@@ -50,17 +50,8 @@ int main(int argc, char** argv) {
 }
 )";
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using test_support::Read;
+using test_support::Shell;
 
 bool Have(const std::string& program) { return Shell("command -v " + program + " >/dev/null 2>&1") == 0; }
 

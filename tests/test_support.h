@@ -39,6 +39,10 @@ private:
 
 // Writes the bytes to `path`, creating its folders. Throws std::runtime_error.
 void Write_file(const std::filesystem::path& path, std::string_view bytes);
+// The bytes of the file at `path`; empty when it cannot be read.
+std::string Read(const std::filesystem::path& path);
+// Runs `command` with the shell: its exit status, or -1 when it did not exit.
+int Shell(const std::string& command);
 
 // An IDX image file: the 16-byte header (magic, count, 28, 28, big-endian) and
 // `count` images of 784 bytes, byte p of image k (k from 1) being pixel(k, p).
