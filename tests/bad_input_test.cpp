@@ -253,7 +253,7 @@ std::vector<std::string> Message_lines(const std::string& err) {
     return lines;
 }
 
-constexpr int Complete = 0, Incomplete = 1, Corrected = 3;
+constexpr int Complete = 0, Incomplete = 1, Refused = 2, Corrected = 3;
 
 using Folder_lines = std::function<std::vector<std::string>(const Data_folder&)>;
 
@@ -326,11 +326,12 @@ int Run_table(const std::vector<Case>& cases) {
 // The error box's text: "." follows a message ending in a letter or a digit.
 std::string Error_box(const std::string& message) { return message + "."; }
 
-std::string Separated(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c == '.' || c == ',') c = Locale_decimal_separator();
-    return out;
+// A command line refused for the text of an edit option: its rule, then the hint.
+const std::string Number_rule =
+    "a number within the range of a double, with \".\" or \",\" as the decimal separator";
+const std::string Whole_number_rule = "a whole number of 32 bits (0 or less: until stopped)";
+Folder_lines Refused_lines(const std::string& option, const std::string& rule, const std::string& text) {
+    return Lines({"quorbel-run: " + option + " takes " + rule + ", not '" + text + "'", "Try 'quorbel-run --help'."});
 }
 
 // The identity table with entry `i` replaced.
@@ -532,15 +533,13 @@ TEST(BadInput, TPatternFiles) {
 
 TEST(BadInput, W1ParameterTexts) {
     std::vector<Case> cases;
+    // A text the W1 stage would refuse is refused before anything is read.
     for (const auto& [option, edit] : {std::pair{"--r", "r"}, std::pair{"--A", "A"}, std::pair{"--B", "B"}}) {
         const std::string o = option, e = edit;
-        cases.push_back({e + " empty", {}, {o, ""}, Lines({Error_box("'' is not a valid floating point value")}),
-                         Incomplete});
-        cases.push_back({e + " 1,000.5", {}, {o, "1,000.5"},
-                         Lines({Error_box("'" + Separated("1,000.5") + "' is not a valid floating point value")}),
-                         Incomplete});
-        cases.push_back({e + " 1e400", {}, {o, "1e400"}, Lines({Error_box("Floating point overflow")}), Incomplete});
+        for (const char* text : {"", "1,000.5", "1e400", "x"})
+            cases.push_back({e + " '" + text + "'", {}, {o, text}, Refused_lines(o, Number_rule, text), Refused});
     }
+    cases.push_back({"r 1.885 and A 0,3", {}, {"--r", "1.885", "--A", "0,3"}, Lines({}), Complete});
     // B = 0 divides 0 by 0 in the first seed element.
     cases.push_back({"B = 0", {}, {"--B", "0"}, Lines({Error_box("Invalid floating point operation")}), Incomplete});
     // A = 0 makes the seed column zero: the neuron's range is empty and its mean 0 / 0.
@@ -548,7 +547,7 @@ TEST(BadInput, W1ParameterTexts) {
     // r = 3 drives the recurrence out of the double range within the 200 columns.
     cases.push_back({"r = 3", {}, {"--r", "3", "--P", "200"}, Lines({Error_box("Floating point overflow")}),
                      Incomplete});
-    EXPECT_EQ(Run_table(cases), 12);
+    EXPECT_EQ(Run_table(cases), 16);
 }
 
 std::string P_note(const std::string& typed) {
@@ -595,15 +594,18 @@ TEST(BadInput, EpochTexts) {
     const std::vector<Case> cases = {
         {"epochs 20", {}, {"--epochs", "20"}, Lines({}), Complete, {{"epochs_run", 20}}},
         {"epochs blank 2", {}, {"--epochs", " 2"}, Lines({}), Complete, {{"epochs_run", 2}}},
-        {"epochs 2 blank", {}, {"--epochs", "2 "}, Lines({Error_box("'2 ' is not a valid integer value")}),
-         Incomplete},
-        {"epochs empty", {}, {"--epochs", ""}, Lines({Error_box("'' is not a valid integer value")}), Incomplete},
+        {"epochs $2", {}, {"--epochs", "$2"}, Lines({}), Complete, {{"epochs_run", 2}}},
+        {"epochs 2 blank", {}, {"--epochs", "2 "}, Refused_lines("--epochs", Whole_number_rule, "2 "), Refused},
+        {"epochs empty", {}, {"--epochs", ""}, Refused_lines("--epochs", Whole_number_rule, ""), Refused},
+        {"epochs 7.0", {}, {"--epochs", "7.0"}, Refused_lines("--epochs", Whole_number_rule, "7.0"), Refused},
+        {"epochs beyond 32 bits", {}, {"--epochs", "2147483648"},
+         Refused_lines("--epochs", Whole_number_rule, "2147483648"), Refused},
         {"epochs 0", {}, {"--epochs", "0"}, Lines({"ended by the test in epoch 3."}), Incomplete, {}, false,
          End_in_third_epoch},
         {"epochs -5", {}, {"--epochs", "-5"}, Lines({"ended by the test in epoch 3."}), Incomplete, {}, false,
          End_in_third_epoch},
     };
-    EXPECT_EQ(Run_table(cases), 6);
+    EXPECT_EQ(Run_table(cases), 9);
 }
 
 // Network files beside the data folder: one saved by a quick run, and copies of

@@ -44,6 +44,9 @@ TEST(RunnerOptions, EachEditOptionTypesItsTextIntoItsEdit) {
         {{"--B", " 5,9 "}, Control::Edit28, " 5,9 "},
         {{"--tpattern", "T-pattern-1"}, Control::Edit3, "T-pattern-1"},
         {{"--tpattern=a=b"}, Control::Edit3, "a=b"},  // only the first "=" separates
+        {{"--epochs", "-5"}, Control::Epoch_number, "-5"},   // until stopped
+        {{"--epochs", " $1F"}, Control::Epoch_number, " $1F"},
+        {{"--B", "-2e-3"}, Control::Edit28, "-2e-3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -98,6 +101,9 @@ TEST(RunnerOptions, RefusedCommandLinesSayWhy) {
     const std::string repeats_rule = "--repeats takes a whole number from 1 to 1000 in decimal digits, not '";
     const std::string list_rule =
         "--algorithms takes a comma-separated list of 3, 2 and 1, each at most once (for example 3,2), not '";
+    const std::string epochs_rule = "--epochs takes a whole number of 32 bits (0 or less: until stopped), not '";
+    const std::string number_rule =
+        "a number within the range of a double, with \".\" or \",\" as the decimal separator, not '";
     struct Case {
         Args args;
         std::string message;
@@ -134,6 +140,16 @@ TEST(RunnerOptions, RefusedCommandLinesSayWhy) {
         {{"--repeats", "99999999999"}, repeats_rule + "99999999999'"},
         {{"--repeats"}, "--repeats needs a value"},
         {{"--curve=1"}, "--curve takes no value"},
+        // The texts the epochs and W1 stages would refuse, refused before anything runs.
+        {{"--epochs", "abc"}, epochs_rule + "abc'"},
+        {{"--epochs", "2 "}, epochs_rule + "2 '"},
+        {{"--epochs=7.0"}, epochs_rule + "7.0'"},
+        {{"--epochs", "2147483648"}, epochs_rule + "2147483648'"},
+        {{"--r", "1,000.5"}, "--r takes " + number_rule + "1,000.5'"},
+        {{"--A", "x"}, "--A takes " + number_rule + "x'"},
+        {{"--B", ""}, "--B takes " + number_rule + "'"},
+        {{"--r", "1e400"}, "--r takes " + number_rule + "1e400'"},
+        {{"--r", "1.885", "--r", "1..8"}, "--r takes " + number_rule + "1..8'"},  // each text given is read
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));

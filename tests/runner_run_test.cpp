@@ -75,7 +75,6 @@ TEST(RunnerRun, EachFailureEndsWithTheWindowsTextAndStatusOne) {
         fs::create_symlink(fs::path(test_support::Real_mnist_folder()) / "Mnist" / file,
                            three_files.Path() / "Mnist" / file);
     }
-    const std::string sep(1, Locale_decimal_separator());
     const std::string start_up = "Please download Mnist-10 database, see \"Operations_manual.pdf\"";
 
     // A message box is a line of stderr (the run may print more after it, as the
@@ -98,15 +97,7 @@ TEST(RunnerRun, EachFailureEndsWithTheWindowsTextAndStatusOne) {
         {"no T-pattern file", data.Path(), {"--tpattern", "T-pattern-9"}, Message, "No File"},
         {"a short T-pattern", data.Path(), {"--tpattern", "Short"}, Message_prefix, "T-pattern entry 4 is (0, 0)"},
         {"letters in the T-pattern", data.Path(), {"--tpattern", "Letters"}, Message, "Invalid numeric input."},
-        {"epochs not a number", data.Path(), {"--epochs", "abc"}, Error, "'abc' is not a valid integer value."},
-        {"epochs empty", data.Path(), {"--epochs", ""}, Error, "'' is not a valid integer value."},
-        {"epochs 7.0", data.Path(), {"--epochs", "7.0"}, Error, "'7.0' is not a valid integer value."},
-        {"r with both separators", data.Path(), {"--r", "1,000.5"}, Error,
-         "'1" + sep + "000" + sep + "5' is not a valid floating point value."},
-        {"A not a number", data.Path(), {"--A", "x"}, Error, "'x' is not a valid floating point value."},
-        {"B empty", data.Path(), {"--B", ""}, Error, "'' is not a valid floating point value."},
         {"B zero", data.Path(), {"--B", "0"}, Error, "Invalid floating point operation."},
-        {"r beyond the doubles", data.Path(), {"--r", "1e400"}, Error, "Floating point overflow."},
         {"an element beyond the doubles", data.Path(), {"--P", "200", "--r", "2,5"}, Error,
          "Floating point overflow."},
     };
@@ -159,7 +150,8 @@ TEST(RunnerRun, TheSeedUsedIsReported) {
     const Case cases[] = {{{}, "seed 123456 (from the clock)"}, {{"--seed", "7"}, "seed 7"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const Ran ran = Run_runner(Concat({"--workdir", data.Path(), "--no-pause", "--P", "1", "--epochs", "x"}, c.seed),
+        // A = 0 ends the run in the fh stage, after the seed has been drawn.
+        const Ran ran = Run_runner(Concat({"--workdir", data.Path(), "--no-pause", "--P", "1", "--A", "0"}, c.seed),
                             [](Headless_window& w) { w.Clock = [] { return 123456 / 86400000.0; }; });
         EXPECT_EQ(ran.status, runner::Exit_incomplete);
         EXPECT_TRUE(ran.Err_has_line(c.line)) << ran.err;
@@ -168,12 +160,12 @@ TEST(RunnerRun, TheSeedUsedIsReported) {
 
 TEST(RunnerRun, APOutsideTheRangeIsNotedAndTheRunGoesOnWithTwentyFive) {
     const Data_folder data;
-    // The r error ends the run right after the P line, before anything slow.
-    const Ran ran = Run_runner({"--workdir", data.Path(), "--no-pause", "--P", "201", "--r", "x"});
+    // A = 0 ends the run in the fh stage, before training.
+    const Ran ran = Run_runner({"--workdir", data.Path(), "--no-pause", "--P", "201", "--A", "0"});
     EXPECT_TRUE(ran.Err_has_line(
         "quorbel-run: P_number '201' is not a whole number from 1 to 200; the run uses P = 25 as the window does"))
         << ran.err;
-    EXPECT_EQ(ran.Last_err_line(), "'x' is not a valid floating point value.");
+    EXPECT_EQ(ran.Last_err_line(), "Invalid floating point operation.");
 }
 
 TEST(RunnerRun, APThatIsNotANumberGivesTheWindowsMessageAndStatusThree) {

@@ -6,6 +6,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "frame/quorbel_error.h"
+#include "frame/text_number.h"
+#include "net/w1_filling.h"
+
 namespace runner {
 
 namespace {
@@ -24,6 +28,29 @@ constexpr std::array<Edit_option, 6> Edit_options{{
     {"--B", Control::Edit28, "B, the divisor of the seed column's angle"},
     {"--tpattern", Control::Edit3, "the T-pattern's name: the table is VMproect/NAME.VM"},
 }};
+
+// The text of an edit option read as its stage will read it, so that a typing
+// error is refused before anything is loaded rather than after the stages before
+// it have run. P keeps the window's rule: any text, the run taking 25 for one that
+// is not a whole number from 1 to 200; a T-pattern name is any name.
+void Check_edit_text(const Edit_option& option, const std::string& text) {
+    const std::string name(option.name);
+    try {
+        switch (option.edit) {
+            case Control::Epoch_number: Text_to_int(text); break;
+            case Control::Edit26:
+            case Control::Edit5:
+            case Control::Edit28: Read_parameter(text, '.'); break;  // "." and "," alike, as in the window
+            default: return;
+        }
+    } catch (const Quorbel_error&) {
+        const std::string rule = option.edit == Control::Epoch_number
+                                     ? "a whole number of 32 bits (0 or less: until stopped)"
+                                     : "a number within the range of a double, with \".\" or \",\" as the decimal "
+                                       "separator";
+        throw Usage_error(name + " takes " + rule + ", not '" + text + "'");
+    }
+}
 
 bool All_digits(const std::string& text) {
     if (text.empty()) return false;
@@ -158,7 +185,9 @@ Options Parse_options(const std::vector<std::string>& args) {
             bool known = false;
             for (const Edit_option& edit : Edit_options)
                 if (name == edit.name) {
-                    options.Edits.push_back({edit.edit, value()});
+                    const std::string text = value();
+                    Check_edit_text(edit, text);
+                    options.Edits.push_back({edit.edit, text});
                     known = true;
                     break;
                 }
@@ -199,8 +228,10 @@ std::string Help_text() {
         "  --workdir DIR      change into DIR first\n"
         "\n"
         "The experiment's parameters, each taken as the text typed into the window's field\n"
-        "and read by the window's rules, with its messages, when its stage begins. r, A\n"
-        "and B take \".\" or \",\" as the decimal separator.\n";
+        "and read by the window's rules. A text for the epochs, r, A or B that its stage\n"
+        "would refuse is refused at once (status 2); a P that is not a whole number from 1\n"
+        "to 200 is replaced by 25 with the window's message. r, A and B take \".\" or \",\"\n"
+        "as the decimal separator.\n";
     for (const Edit_option& edit : Edit_options) {
         std::string line = "  " + std::string(edit.name) + (edit.edit == Control::Edit3 ? " NAME" : " TEXT");
         line.resize(21, ' ');
