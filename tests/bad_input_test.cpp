@@ -403,7 +403,17 @@ TEST(BadInput, MnistFiles) {
             };
         };
         cases.push_back({name + " missing", [file](const Data_folder& d) { d.Remove_mnist(file); }, {},
-                         Lines({Start_up_message}), Incomplete});
+                         [file](const Data_folder& d) {
+                             const std::string folder = fs::canonical(d.Path()).string();
+                             return std::vector<std::string>{
+                                 Start_up_message,
+                                 "quorbel-run: the data folder " + folder + " lacks Mnist/" + file +
+                                     " of the four MNIST files it looks for, Mnist/train-images.idx3-ubyte, "
+                                     "Mnist/train-labels.idx1-ubyte, Mnist/t10k-images.idx3-ubyte, "
+                                     "Mnist/t10k-labels.idx1-ubyte; prepare it with 'bash scripts/get-mnist.sh " +
+                                     folder + "' in the project folder, or name another with --workdir"};
+                         },
+                         Incomplete});
         cases.push_back({name + " empty", [file](const Data_folder& d) { d.Replace_mnist(file, ""); }, {},
                          read_error("is empty: " + need), Incomplete});
         const std::size_t header_cut = f.header / 2 + 1;

@@ -112,11 +112,35 @@ TEST(RunnerRun, EachFailureEndsWithTheWindowsTextAndStatusOne) {
     }
 }
 
-TEST(RunnerRun, AStartUpFailureRunsNoStage) {
-    test_support::Temp_dir empty;
-    const Ran ran = Run_runner({"--workdir", empty.Path().string()});
-    EXPECT_EQ(ran.status, runner::Exit_incomplete);
-    EXPECT_EQ(ran.err, "Please download Mnist-10 database, see \"Operations_manual.pdf\"\n");
+// Start-up's message, then the folder, the files looked for and how to fill it.
+TEST(RunnerRun, AStartUpFailureRunsNoStageAndSaysWhereItLooked) {
+    const std::string all = "Mnist/train-images.idx3-ubyte, Mnist/train-labels.idx1-ubyte, "
+                            "Mnist/t10k-images.idx3-ubyte, Mnist/t10k-labels.idx1-ubyte";
+    struct Case {
+        std::vector<const char*> present;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{}, "has none of the four MNIST files it looks for, " + all},
+        {{"train-images.idx3-ubyte", "t10k-images.idx3-ubyte", "t10k-labels.idx1-ubyte"},
+         "lacks Mnist/train-labels.idx1-ubyte of the four MNIST files it looks for, " + all},
+        {{"train-images.idx3-ubyte", "train-labels.idx1-ubyte"},
+         "lacks Mnist/t10k-images.idx3-ubyte, Mnist/t10k-labels.idx1-ubyte of the four MNIST files it looks for, " +
+             all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        test_support::Temp_dir folder;
+        fs::create_directories(folder.Path() / "Mnist");
+        for (const char* file : c.present) std::ofstream(folder.Path() / "Mnist" / file);
+        const std::string path = fs::canonical(folder.Path()).string();
+        const Ran ran = Run_runner({"--workdir", folder.Path().string()});
+        EXPECT_EQ(ran.status, runner::Exit_incomplete);
+        EXPECT_EQ(ran.err, "Please download Mnist-10 database, see \"Operations_manual.pdf\"\n"
+                           "quorbel-run: the data folder " + path + " " + c.says +
+                               "; prepare it with 'bash scripts/get-mnist.sh " + path +
+                               "' in the project folder, or name another with --workdir\n");
+    }
 }
 
 TEST(RunnerRun, TheRunnerLeavesTheWorkingDirectoryAsItWas) {

@@ -15,6 +15,7 @@
 #include "app/runner/progress.h"
 #include "frame/error_text.h"
 #include "frame/handlers.h"
+#include "frame/paths.h"
 #include "frame/quorbel_error.h"
 #include "frame/text_number.h"
 
@@ -120,6 +121,27 @@ private:
     const Program* program_ = nullptr;
     bool from_clock_;
 };
+
+// Beside the window's "Please download..." text: which folder was looked in, for
+// which files, and how to fill it.
+std::string Missing_mnist_note(Window& window) {
+    std::error_code error;
+    const fs::path here = fs::current_path(error);
+    const std::string folder = error ? std::string("FOLDER") : here.string();
+    std::string missing, looked_for;
+    int missing_count = 0;
+    for (const char* file : {Train_images_file, Train_labels_file, Test_images_file, Test_labels_file}) {
+        looked_for += std::string(looked_for.empty() ? "" : ", ") + file;
+        if (window.File_exists(file)) continue;
+        missing += std::string(missing.empty() ? "" : ", ") + file;
+        ++missing_count;
+    }
+    const std::string lacks = missing_count == 4 ? "has none of the four MNIST files it looks for, "
+                                                 : "lacks " + missing + " of the four MNIST files it looks for, ";
+    return "quorbel-run: the data folder " + folder + " " + lacks + looked_for +
+           "; prepare it with 'bash scripts/get-mnist.sh " + folder +
+           "' in the project folder, or name another with --workdir";
+}
 
 // The selected tests again, in the window's order, as often as asked; the
 // window's own run was the first.
@@ -230,6 +252,7 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     try {
         FormCreate(program);
         if (!s.Files_ok) {
+            printer.Note(Missing_mnist_note(window));
             printer.Finish();
             result.Result = Outcome::Not_started;
             return result;
