@@ -35,7 +35,14 @@ public:
     // After each complete epoch, before the loop reads Stop_requested: a Stop
     // pressed here ends training with this epoch.
     virtual void Epoch_ended() {}
+    // Every thousandth image of a pass over the training images: the fh stage's
+    // range pass, and training's first pass, which computes every image's hidden
+    // values. For the progress of these long passes.
+    virtual void Training_images_done(Control /*stage_label*/, int /*images*/) {}
 };
+
+// How often the passes over the training images tell the observer how far they are.
+inline constexpr int Training_images_per_report = 1000;
 
 struct Program {
     Program(Network_state& state, Window& window, Hidden_cache& hidden_cache)

@@ -24,6 +24,8 @@ void Range_pass(Program& p) {
             if (S < s.Hidden_min[j]) s.Hidden_min[j] = S;
         }
         Check_float_status();
+        if (n % Training_images_per_report == 0 && p.observer)
+            p.observer->Training_images_done(Control::Label_Fh_activ_fun_parameters, n);
     }
 }
 

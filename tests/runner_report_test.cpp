@@ -428,4 +428,86 @@ TEST(RunnerProgress, LogLinesAndTerminalLine) {
               "\rNetwork Training: epoch 2\n");
 }
 
+// The long passes' counts, as the runner's watcher gives them, with the clock
+// moved between them: on a terminal the stage line shows how far it is and, from
+// the second count on, the time left at the pace since the first; a log gets the
+// passes the window shows nothing of, at most a line a second, without estimate.
+std::string Counts_of_long_stages(bool terminal) {
+    Manual_clock clock;
+    std::ostringstream out;
+    Progress_printer printer(out, terminal, [&] { return clock.Now(); });
+    using Kind = Progress_printer::Count_kind;
+
+    printer.Stage_began(Control::Label_Fh_activ_fun_parameters);
+    printer.Count(Kind::Images, 1000, 60000);
+    clock.Advance(1000);
+    printer.Count(Kind::Images, 11000, 60000);  // 0.1 ms an image: 4.9 s for the 49000 left
+    clock.Advance(100);
+    printer.Count(Kind::Images, 12000, 60000);  // too soon after the last for either
+    clock.Advance(900);
+    printer.Count(Kind::Images, 21000, 60000);
+    printer.Stage_ended(Control::Label_Fh_activ_fun_parameters);
+
+    printer.Stage_began(Control::Label_Epoch_training);
+    printer.Progress(Control::Label34, "1");
+    printer.Count(Kind::Hidden_values, 1000, 60000);
+    clock.Advance(1500);
+    printer.Count(Kind::Hidden_values, 4000, 60000);  // 0.5 ms an image: 28 s left
+    clock.Advance(1000);
+    printer.Count(Kind::Epochs, 1, 20);
+    printer.Progress(Control::Label34, "2");
+    clock.Advance(250);
+    printer.Count(Kind::Epochs, 2, 20);  // 250 ms an epoch: 4.5 s for the 18 left
+    printer.Progress(Control::Label34, "3");
+    printer.Stage_ended(Control::Label_Epoch_training);
+
+    printer.Set_repeat(2, 3);
+    printer.Stage_began(Control::Label_Alg_2);
+    printer.Count(Kind::Images, 100, 10000);
+    clock.Advance(300);
+    printer.Count(Kind::Images, 10000, 10000);
+    printer.Stage_ended(Control::Label_Alg_2);
+    return out.str();
+}
+
+TEST(RunnerProgress, LongStagesShowHowFarTheyAreAndOnATerminalTheTimeLeft) {
+    EXPECT_EQ(Counts_of_long_stages(false),
+              "Calculating Parameters of Function fh: started\n"
+              "Calculating Parameters of Function fh: image 11000 of 60000\n"
+              "Calculating Parameters of Function fh: image 21000 of 60000\n"
+              "Calculating Parameters of Function fh: done in 2000 ms\n"
+              "Network Training: started\n"
+              "Network Training: epoch 1\n"
+              "Network Training: epoch 1, hidden values: image 4000 of 60000\n"
+              "Network Training: epoch 2\n"
+              "Network Training: epoch 3\n"
+              "Network Training: done in 2750 ms\n"
+              "Test (Algorithm-2), repeat 2 of 3: started\n"
+              "Test (Algorithm-2), repeat 2 of 3: done in 300 ms\n");
+    const std::string fh = "\rCalculating Parameters of Function fh: ";
+    const std::string training = "\rNetwork Training: ";
+    const std::string test = "\rTest (Algorithm-2), repeat 2 of 3: ";
+    EXPECT_EQ(Counts_of_long_stages(true),
+              fh + "started" + fh + "image 1000 of 60000" + fh + "image 11000 of 60000, about 5 s left" + fh +
+                  "image 21000 of 60000, about 4 s left" + fh + "done in 2000 ms" + std::string(21, ' ') + "\n" +
+                  training + "started" + training + "epoch 1" + training +
+                  "epoch 1, hidden values: image 1000 of 60000" + training +
+                  "epoch 1, hidden values: image 4000 of 60000, about 28 s left for them" + training + "epoch 1 of 20" +
+                  std::string(56, ' ') + training + "epoch 2 of 20" + training + "epoch 2 of 20, about 5 s left" +
+                  training + "epoch 3 of 20, about 5 s left" + training + "done in 2750 ms" +
+                  std::string(14, ' ') + "\n" + test + "started" + test + "image 100 of 10000" + test +
+                  "image 10000 of 10000, less than a second left" + test + "done in 300 ms" +
+                  std::string(31, ' ') + "\n");
+}
+
+TEST(RunnerProgress, TheTimeLeftInWords) {
+    const std::pair<long long, const char*> cases[] = {
+        {0, "less than a second left"},     {999, "less than a second left"},  {1000, "about 1 s left"},
+        {1001, "about 2 s left"},           {59000, "about 59 s left"},        {59001, "about 1 min 0 s left"},
+        {61000, "about 1 min 1 s left"},    {3599000, "about 59 min 59 s left"}, {3600000, "about 1 h 0 min left"},
+        {7322000, "about 2 h 2 min left"},
+    };
+    for (const auto& [ms, text] : cases) EXPECT_EQ(Time_left_text(ms), text) << ms;
+}
+
 }  // namespace

@@ -205,6 +205,46 @@ TEST(RunnerRun, APThatIsNotANumberGivesTheWindowsMessageAndStatusThree) {
     EXPECT_EQ(report["network"], "Quorbel-784:25:10");
 }
 
+// The progress of a whole run, with a clock that moves 0.6 s at every reading, so
+// that each count is due: the tests' repeats named, the fh stage's and training's
+// passes over the training images counted, and on a terminal the epochs asked for
+// and the time left.
+TEST(RunnerRun, TheProgressNamesTheRepeatsAndCountsTheLongPasses) {
+    const Data_folder data;
+    const Args args{"--workdir", data.Path(), "--seed", "1", "--no-pause", "--P", "1", "--epochs", "2",
+                    "--algorithms", "3", "--repeats", "2"};
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal);
+        long long ms = 0;
+        std::ostringstream out, err;
+        const int status = runner::Runner_main(args, out, err, terminal, [&](Headless_window& w) {
+            w.Clock = [&] { return (ms += 600) / 86400000.0; };
+        });
+        ASSERT_EQ(status, runner::Exit_complete) << err.str();
+        std::string progress = err.str();
+        for (char& c : progress)
+            if (c == '\r') c = '\n';
+        const std::pair<const char*, std::regex> kinds[] = {
+            {"fh count", std::regex("Calculating Parameters of Function fh: image [0-9]+ of 60000")},
+            {"hidden values count", std::regex("Network Training: epoch 1, hidden values: image [0-9]+ of 60000.*")},
+            {"epochs with time left",
+             std::regex("Network Training: epoch 2 of 2, (about [0-9]+ s|less than a second) left *")},
+            {"repeat 1", std::regex("Test \\(Algorithm-3\\), repeat 1 of 2: started")},
+            {"repeat 2", std::regex("Test \\(Algorithm-3\\), repeat 2 of 2: started")},
+        };
+        std::vector<std::string> seen;  // the kinds of line of interest, in order, once each
+        std::istringstream in(progress);
+        for (std::string line; std::getline(in, line);)
+            for (const auto& [kind, pattern] : kinds)
+                if (std::regex_match(line, pattern) && (seen.empty() || seen.back() != kind)) seen.push_back(kind);
+        std::vector<std::string> expected{"fh count", "hidden values count"};
+        if (terminal) expected.push_back("epochs with time left");  // a log has the window's epoch lines
+        expected.push_back("repeat 1");
+        expected.push_back("repeat 2");
+        EXPECT_EQ(seen, expected) << err.str();
+    }
+}
+
 // The quick experiment of the end-to-end checks: P = 5, one epoch, no pauses.
 Args Quick(const std::string& folder) {
     return {"--workdir", folder, "--seed", "1", "--epochs", "1", "--no-pause", "--P", "5", "--algorithms", "3,2",
@@ -442,7 +482,11 @@ TEST(RunnerProgram, ExitStatusesAndTheSameResultsAsInProcess) {
     EXPECT_EQ(Spawn({"--frobnicate"}).status, runner::Exit_usage);
     const Ran missing = Spawn({"--workdir", empty.Path().string()});
     EXPECT_EQ(missing.status, runner::Exit_incomplete);
-    EXPECT_EQ(missing.err, "Please download Mnist-10 database, see \"Operations_manual.pdf\"\n");
+    EXPECT_EQ(missing.err.rfind("Please download Mnist-10 database, see \"Operations_manual.pdf\"\n"
+                                "quorbel-run: the data folder ",
+                                0),
+              0u)
+        << missing.err;
 
     // All three tests, at the quick settings: their counts agree, and the
     // fingerprints are those of the run in this process.

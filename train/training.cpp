@@ -101,6 +101,10 @@ void Fill_hidden_cache(Program& p) {
         hidden[0] = 1.0;
         for (int j = 1; j <= s.P; ++j) hidden[j] = Fh(hidden[j], s.Hidden_max[j], s.Hidden_min[j], s.Hidden_mean[j]);
         Check_float_status();
+        if (n % Training_images_per_report == 0 && p.observer) {
+            p.observer->Training_images_done(Control::Label_Epoch_training, n);
+            Clear_float_status();  // as after the events: the next image starts clean
+        }
     }
 }
 

@@ -72,7 +72,10 @@ public:
     std::function<void()> On_epoch_ended;
 
     void Stage_began(Control label) override {
-        if (label == Control::Label_Epoch_training) Set_stop_effect(Stop_effect::Training);
+        if (label == Control::Label_Epoch_training) {
+            Set_stop_effect(Stop_effect::Training);
+            epochs_asked_ = Epochs_asked();
+        }
         Result_gatherer::Stage_began(label);
         printer_.Stage_began(label);
     }
@@ -101,7 +104,13 @@ public:
     }
     void Epoch_ended() override {
         Result_gatherer::Epoch_ended();
+        if (epochs_asked_ > 0) printer_.Count(Count_kind::Epochs, program_->s.Epoch, epochs_asked_);
         if (On_epoch_ended) On_epoch_ended();
+    }
+    void Training_images_done(Control stage_label, int images) override {
+        printer_.Count(stage_label == Control::Label_Fh_activ_fun_parameters ? Count_kind::Images
+                                                                              : Count_kind::Hidden_values,
+                       images, N_train);
     }
     void Training_ended() override {
         if (Files) Files->Training_ended();
@@ -109,6 +118,7 @@ public:
     void Test_image_done(Control stage_label, int image) override {
         Result_gatherer::Test_image_done(stage_label, image);
         if (Files) Files->Test_image_done(stage_label, image);
+        if (image % 100 == 0) printer_.Count(Count_kind::Images, image, N_test);
     }
     void Watch(Program& program) {
         Result_gatherer::Watch(program);
@@ -116,8 +126,18 @@ public:
     }
 
 private:
+    using Count_kind = Progress_printer::Count_kind;
+    // The epochs the training stage was asked for; 0 or less: until stopped.
+    std::int32_t Epochs_asked() const {
+        try {
+            return Text_to_int(program_->ui.Text(Control::Epoch_number));
+        } catch (const Quorbel_error&) {
+            return 0;  // the stage itself says why
+        }
+    }
     Progress_printer& printer_;
     Run_result& result_;
+    std::int32_t epochs_asked_ = 0;
     const Program* program_ = nullptr;
     bool from_clock_;
 };
@@ -145,8 +165,9 @@ std::string Missing_mnist_note(Window& window) {
 
 // The selected tests again, in the window's order, as often as asked; the
 // window's own run was the first.
-void Repeat_tests(Program& program, int repeats) {
+void Repeat_tests(Program& program, int repeats, Progress_printer& printer) {
     for (int repeat = 2; repeat <= repeats; ++repeat) {
+        printer.Set_repeat(repeat, repeats);
         if (program.options.Run_algorithm_3) Algorithm_3Click(program);
         if (program.options.Run_algorithm_2) Algorithm_2Click(program);
         if (program.options.Run_algorithm_1) Algorithm_1Click(program);
@@ -260,6 +281,7 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
         // Typed into the edits once the window shows, as a user would.
         for (const Edit_text& edit : options.Edits) window.Set_text(edit.edit, edit.text);
         watcher.P_typed = window.Text(Control::P_number);
+        printer.Set_repeat(1, options.Repeats);  // the window's run of the tests is the first
         const auto start = std::chrono::steady_clock::now();
         if (network) {
             window.Set_text(Control::Edit3, network->T_pattern_name);
@@ -268,7 +290,7 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
             Start_buttonClick(program);
         }
         result.Total_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (s.Files_ok) Repeat_tests(program, options.Repeats);
+        if (s.Files_ok) Repeat_tests(program, options.Repeats, printer);
     } catch (const Quorbel_error& error) {
         fail(Outcome::Failed, Error_box_text(error.what()));
         if (!error.Detail().empty()) printer.Note("quorbel-run: " + error.Detail());

@@ -1,9 +1,10 @@
 #pragma once
 // The run's progress on stderr: each stage as it starts and ends, with the texts
 // the window shows while it works (the MNIST progress, the epoch, Algorithm-1's
-// count). On a terminal a stage is one line rewritten in place at every change;
-// elsewhere (a log file, a pipe) each change is a line of its own, the counts of
-// the loader and of Algorithm-1 at most one a second.
+// count) and how far the long passes are. On a terminal a stage is one line
+// rewritten in place at every change, with an estimate of the time left; elsewhere
+// (a log file, a pipe) each change is a line of its own, the counts at most one a
+// second.
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -23,6 +24,16 @@ public:
     void Stage_ended(Control status_label);
     // A progress label's new text; shown while a stage runs.
     void Progress(Control label, const std::string& text);
+    // How far the stage is: `done` of `total` of what `kind` counts. The time left
+    // is estimated from the pace since the kind's first count in the stage.
+    enum class Count_kind {
+        Images,         // the fh stage's training images, a test's test images
+        Hidden_values,  // training's first pass, over the training images
+        Epochs,         // complete epochs of training, of those asked for
+    };
+    void Count(Count_kind kind, long long done, long long total);
+    // The tests' names carry "repeat N of M" from now on (a run with repeats).
+    void Set_repeat(int repeat, int repeats);
     // A line of its own (a message box, the seed), kept apart from the stage line;
     // line breaks in it become blanks.
     void Note(const std::string& text);
@@ -32,6 +43,9 @@ public:
 private:
     void Show(const std::string& line);  // the current stage line, replaced in place
     void Close_line();
+    std::string Stage_name(Control label) const;
+    std::string Stage_line() const;  // the terminal's line: the stage, its text, its count
+    std::string Count_text() const;
     std::ostream& out_;
     bool terminal_;
     std::function<Date_time()> clock_;
@@ -41,9 +55,22 @@ private:
     Date_time last_line_ = 0;  // when the last count was printed
     std::string line_;        // what the open terminal line shows
     bool line_open_ = false;
+    int repeat_ = 0, repeats_ = 0;
+    std::string text_;  // the stage's progress text as it reads on stderr
+    struct Counted {
+        Count_kind kind;
+        long long first_done, done, total;
+        Date_time first_at;               // when the first count of the kind came
+        std::optional<Date_time> ends_at;  // the estimate, once there are two counts
+    };
+    std::optional<Counted> count_;
+    Date_time last_shown_ = 0;  // when the terminal line last changed for a count
 };
 
 // How a progress label's text reads on stderr.
 std::string Progress_text(Control label, const std::string& text);
+
+// The time left as the terminal shows it: "about 3 s left", "about 2 min 10 s left".
+std::string Time_left_text(long long ms);
 
 }  // namespace runner
