@@ -19,11 +19,25 @@
 
 namespace {
 
+const char* const Usage_line = "usage: quorbel-tpattern identity|rows|random [--seed N] [-o FILE]\n";
+
 int Usage(const char* message) {
-    std::cerr << "quorbel-tpattern: " << message << "\n"
-              << "usage: quorbel-tpattern identity|rows|random [--seed N] [-o FILE]\n";
+    std::cerr << "quorbel-tpattern: " << message << "\n" << Usage_line << "Try 'quorbel-tpattern --help'.\n";
     return 2;
 }
+
+const char* const Help_text =
+    "Writes a T-pattern table, the order in which the network reads an image's 784\n"
+    "pixels, in the form of the window's VMproect/NAME.VM files: the count 784, then\n"
+    "one pair x y (1 to 28) a line.\n"
+    "  identity     x running fastest: the image column by column\n"
+    "  rows         y running fastest: row by row\n"
+    "  random       a permutation drawn from the seed\n"
+    "  --seed N     the seed of the random table, 0 to 4294967295 (default 1)\n"
+    "  -o FILE      write FILE (through FILE.tmp, renamed when complete) instead of\n"
+    "               standard output\n"
+    "  --help       print this help and exit\n"
+    "  --version    print the version and exit\n";
 
 bool Parse_seed(const char* text, std::uint32_t& seed) {
     errno = 0;
@@ -56,6 +70,17 @@ bool Write_file(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::cout << Usage_line << Help_text << std::flush;
+            return std::cout ? 0 : 1;
+        }
+        if (option == "--version") {
+            std::cout << "quorbel-tpattern (Quorbel " QUORBEL_PROJECT_VERSION ")\n" << std::flush;
+            return std::cout ? 0 : 1;
+        }
+    }
     if (argc < 2) return Usage("which table?");
     const std::string kind = argv[1];
     T_pattern_order order;
