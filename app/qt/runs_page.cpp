@@ -41,7 +41,7 @@ std::string Status(const record::Run_result& run) {
 }
 
 // The row's cells, from the run's object in the results file.
-std::vector<std::string> Cells(const record::Run_result& run) {
+std::vector<std::string> Cells(const record::Run_result& run, const Typed_parameters& typed) {
     const Json json = record::Run_json(run);
     const bool complete = json.contains("algorithms");
     auto at = [&](const char* key) { return json.contains(key) ? Figure(json[key]) : std::string(); };
@@ -51,6 +51,11 @@ std::vector<std::string> Cells(const record::Run_result& run) {
     const std::string& start = run.Origin.Start_time;  // 2026-12-22T10:31:07+01:00
     cells.push_back(start.size() >= 19 ? start.substr(11, 8) : start);
     for (const char* key : {"P", "r", "A", "B", "epochs_run", "tpattern", "seed"}) cells.push_back(at(key));
+    if (!complete) {
+        cells[2] = typed.r;
+        cells[3] = typed.A;
+        cells[4] = typed.B;
+    }
     for (const char* name : {"Algorithm-3", "Algorithm-2", "Algorithm-1"}) {
         std::string accuracy, per_image;
         if (complete)
@@ -86,8 +91,8 @@ Runs_page::Runs_page(QTableWidget* table) : table_(table) {
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }
 
-void Runs_page::Add(record::Run_result run) {
-    const std::vector<std::string> cells = Cells(run);
+void Runs_page::Add(record::Run_result run, const Typed_parameters& typed) {
+    const std::vector<std::string> cells = Cells(run, typed);
     const int row = table_->rowCount();
     table_->insertRow(row);
     for (int column = 0; column < static_cast<int>(cells.size()); ++column) {

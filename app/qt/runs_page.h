@@ -8,11 +8,18 @@
 
 class QTableWidget;
 
+// The texts of the r, A and B edits when Start was pressed.
+struct Typed_parameters {
+    std::string r, A, B;
+};
+
 class Runs_page {
 public:
     explicit Runs_page(QTableWidget* table);
 
-    void Add(record::Run_result run);
+    // A complete run's row shows the r, A and B it read; the row of a run that
+    // did not complete shows what was typed, which it may not have read.
+    void Add(record::Run_result run, const Typed_parameters& typed = {});
     const std::vector<record::Run_result>& Runs() const { return runs_; }
 
     // What "Save results..." writes: a JSON array of every run's object

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -91,14 +92,14 @@ TForm1::TForm1()
     setPalette(palette);
     setAutoFillBackground(true);
 
-    Ask_results_path = [this] {
+    Ask_results_path = [this](const QString& proposed) {
         QString filter;
-        const QString path = QFileDialog::getSaveFileName(this, "Save results", "quorbel-runs.json",
-                                                          "JSON (*.json);;CSV (*.csv)", &filter);
+        const QString path =
+            QFileDialog::getSaveFileName(this, "Save results", proposed, "JSON (*.json);;CSV (*.csv)", &filter);
         return std::pair{path, filter.startsWith("CSV") || path.endsWith(".csv", Qt::CaseInsensitive)};
     };
-    Ask_network_path = [this] {
-        return QFileDialog::getSaveFileName(this, "Save network", "quorbel-network.json", "Network (*.json)");
+    Ask_network_path = [this](const QString& proposed) {
+        return QFileDialog::getSaveFileName(this, "Save network", proposed, "Network (*.json)");
     };
     Build_controls();
     runs_page_ = std::make_unique<Runs_page>(qobject_cast<QTableWidget*>(Widget(Control::Runs_table)));
@@ -235,6 +236,7 @@ void TForm1::Start_recorded_run() {
         TForm1& form;
         ~Offer_network() { form.Widget(Control::Save_network)->setEnabled(form.network_trained_); }
     } offer{*this};
+    const Typed_parameters typed{Text(Control::Edit26), Text(Control::Edit5), Text(Control::Edit28)};
     const auto start = std::chrono::steady_clock::now();
     auto ms = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(); };
     try {
@@ -244,13 +246,13 @@ void TForm1::Start_recorded_run() {
         throw;
     } catch (const std::exception& e) {
         // The row, then the error box, as for any handler.
-        runs_page_->Add(recorder_.Fail(Error_box_text(e.what()), ms()));
+        runs_page_->Add(recorder_.Fail(Error_box_text(e.what()), ms()), typed);
         throw;
     } catch (...) {
-        runs_page_->Add(recorder_.Fail(Error_box_text("Unknown error"), ms()));
+        runs_page_->Add(recorder_.Fail(Error_box_text("Unknown error"), ms()), typed);
         throw;
     }
-    runs_page_->Add(recorder_.Finish(ms()));
+    runs_page_->Add(recorder_.Finish(ms()), typed);
 }
 
 void TForm1::Set_focus_order() {
@@ -370,15 +372,21 @@ void TForm1::Pause_ms(int milliseconds) {
     recorder_.Paused(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
 }
 
+QString TForm1::Proposed_path(const QString& name) const {
+    return last_save_folder_.isEmpty() ? name : QDir(last_save_folder_).filePath(name);
+}
+
 void TForm1::Save_results() {
-    const auto [path, csv] = Ask_results_path();
+    const auto [path, csv] = Ask_results_path(Proposed_path("quorbel-runs.json"));
     if (path.isEmpty()) return;
+    last_save_folder_ = QFileInfo(path).absolutePath();  // also when the writing fails: the user may try again there
     Write_file_atomically(path.toStdString(), csv ? runs_page_->Results_csv() : runs_page_->Results_json());
 }
 
 void TForm1::Save_network() {
-    const QString path = Ask_network_path();
+    const QString path = Ask_network_path(Proposed_path("quorbel-network.json"));
     if (path.isEmpty()) return;
+    last_save_folder_ = QFileInfo(path).absolutePath();
     Write_network_file(path.toStdString(), Network_of(program_.s, t_pattern_read_, program_.Seed_used));
 }
 
@@ -407,7 +415,10 @@ bool TForm1::event(QEvent* event) {
 void TForm1::Fit_outer_size() {
     if (outer_size_fitted_ || !isVisible()) return;
     const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize inner(Outer_width - frame.width(), Outer_height - frame.height());
+    // Smaller, the form would hide its controls: they have fixed places.
+    setMinimumSize(inner);
     if (frame.width() == 0 && frame.height() == 0) return;  // no frame yet, or none at all
     outer_size_fitted_ = true;
-    resize(Outer_width - frame.width(), Outer_height - frame.height());
+    resize(inner);
 }

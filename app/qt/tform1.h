@@ -56,10 +56,11 @@ public:
     Runs_page& Runs() { return *runs_page_; }
 
     // Asks where "Save results..." writes: the path, and whether as CSV (else
-    // JSON). An empty path: the user cancelled. A file dialog unless replaced.
-    std::function<std::pair<QString, bool>()> Ask_results_path;
+    // JSON). An empty path: the user cancelled. A file dialog unless replaced,
+    // opened at `proposed`: the file's usual name in the folder last saved into.
+    std::function<std::pair<QString, bool>(const QString& proposed)> Ask_results_path;
     // Where "Save network..." writes; empty: cancelled.
-    std::function<QString()> Ask_network_path;
+    std::function<QString(const QString& proposed)> Ask_network_path;
     // The user has closed the window: the program is ending.
     bool Closing() const { return closing_; }
 
@@ -79,6 +80,9 @@ private:
     void Start_recorded_run();
     void Save_results();
     void Save_network();
+    // `name` in the folder of the last file saved this session; alone (the
+    // working directory, the data folder) before any.
+    QString Proposed_path(const QString& name) const;
 
     std::unique_ptr<Network_state> state_;
     Hidden_cache cache_;
@@ -90,4 +94,5 @@ private:
     bool network_trained_ = false;  // the last run trained the network the state holds
     bool closing_ = false;
     bool outer_size_fitted_ = false;
+    QString last_save_folder_;
 };

@@ -156,6 +156,14 @@ TEST_F(Form_test, Window_has_its_caption_place_size_colour_and_font) {
     QCoreApplication::processEvents();
     EXPECT_EQ(form.frameGeometry().topLeft(), QPoint(TForm1::Left, TForm1::Top));
     EXPECT_EQ(form.frameGeometry().size(), QSize(TForm1::Outer_width, TForm1::Outer_height));
+    // Its controls have fixed places: it shrinks no further than its size.
+    EXPECT_EQ(form.minimumSize(), form.size());
+    form.resize(400, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.size(), form.minimumSize());
+    form.resize(1200, 700);  // larger it may be
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.size(), QSize(1200, 700));
 }
 
 TEST_F(Form_test, Start_up_checks_the_four_files_before_the_window_shows) {

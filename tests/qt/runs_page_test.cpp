@@ -134,6 +134,11 @@ TEST_F(Runs_test, Every_run_gets_a_row_and_the_rows_are_saved_as_json_and_csv) {
     for (int row = 0; row < 3; ++row) EXPECT_EQ(Cell(row, "Status"), cases[row].status);
     ASSERT_EQ(boxes.Seen.size(), 1u);  // the failed run's error box
     EXPECT_EQ(Cell(1, "P"), P_text);
+    // The failed run shows what was typed, the B it failed on and the r and A it read.
+    EXPECT_EQ(Cell(1, "r"), "1,885");
+    EXPECT_EQ(Cell(1, "A"), "0,3");
+    EXPECT_EQ(Cell(1, "B"), "0");
+    EXPECT_EQ(Cell(0, "B"), "5.9");  // a complete run's row: the number read
     EXPECT_EQ(Cell(1, "Seed"), "");  // the stage that draws it did not end
     EXPECT_EQ(Cell(1, "w1"), "");
     EXPECT_EQ(Cell(0, "w2"), Cell(2, "w2"));  // the same seed, the same network
@@ -145,7 +150,7 @@ TEST_F(Runs_test, Every_run_gets_a_row_and_the_rows_are_saved_as_json_and_csv) {
     };
     for (const Save& save : {Save{"runs.json", false}, Save{"runs.csv", true}}) {
         const QString path = folder.filePath(save.name);
-        form.Ask_results_path = [&] { return std::pair{path, save.csv}; };
+        form.Ask_results_path = [&](const QString&) { return std::pair{path, save.csv}; };
         Press(Control::Save_results);
     }
     std::ifstream json_file(folder.filePath("runs.json").toStdString());
@@ -165,9 +170,51 @@ TEST_F(Runs_test, Every_run_gets_a_row_and_the_rows_are_saved_as_json_and_csv) {
     EXPECT_EQ(lines[2].rfind("window run 3,", 0), 0u);
 
     // Nothing is written when the user cancels.
-    form.Ask_results_path = [] { return std::pair{QString(), false}; };
+    form.Ask_results_path = [](const QString&) { return std::pair{QString(), false}; };
     Press(Control::Save_results);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
+}
+
+// Both Save dialogs open where the last file of the session was saved; before
+// any, in the working directory, the data folder.
+TEST_F(Runs_test, The_save_dialogs_open_in_the_folder_last_saved_into) {
+    Press(Control::Start_button);
+    ASSERT_TRUE(boxes.Seen.empty());
+    QTemporaryDir first, second;
+    std::vector<QString> proposed;
+    struct Step {
+        bool network;      // Save network, else Save results
+        QString answer;    // the path chosen; empty: cancelled
+    };
+    const Step steps[] = {
+        {false, first.filePath("runs.json")},
+        {true, QString()},
+        {true, second.filePath("net.json")},
+        {false, QString()},
+        {false, first.filePath("again.csv")},
+        {true, QString()},
+    };
+    for (const Step& step : steps) {
+        form.Ask_results_path = [&](const QString& offered) {
+            proposed.push_back(offered);
+            return std::pair{step.answer, step.answer.endsWith(".csv")};
+        };
+        form.Ask_network_path = [&](const QString& offered) {
+            proposed.push_back(offered);
+            return step.answer;
+        };
+        Press(step.network ? Control::Save_network : Control::Save_results);
+    }
+    ASSERT_TRUE(boxes.Seen.empty());
+    const std::vector<QString> expected = {
+        "quorbel-runs.json",
+        QDir(first.path()).filePath("quorbel-network.json"),
+        QDir(first.path()).filePath("quorbel-network.json"),  // a cancel changes nothing
+        QDir(second.path()).filePath("quorbel-runs.json"),
+        QDir(second.path()).filePath("quorbel-runs.json"),
+        QDir(first.path()).filePath("quorbel-network.json"),
+    };
+    EXPECT_EQ(proposed, expected);
 }
 
 TEST_F(Runs_test, Save_network_writes_the_network_a_run_has_trained) {
@@ -178,7 +225,7 @@ TEST_F(Runs_test, Save_network_writes_the_network_a_run_has_trained) {
 
     QTemporaryDir folder;
     const QString path = folder.filePath("net.json");
-    form.Ask_network_path = [&] { return path; };
+    form.Ask_network_path = [&](const QString&) { return path; };
     form.Set_text(Control::Edit3, "typed after the run");  // the file keeps the name the run read
     Press(Control::Save_network);
     ASSERT_TRUE(boxes.Seen.empty());
