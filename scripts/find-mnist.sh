@@ -36,13 +36,14 @@ complete() {  # FOLDER: holds each of the four files, gzip or plain
 }
 
 # Fills the cache with get-mnist.sh (its arguments before the folder); its
-# report is shown only when it fails.
+# report is shown only when it fails, without its hint of get-mnist.sh's own
+# --from: the callers of this lookup take a local copy as QUORBEL_MNIST_FROM.
 fill_cache() {
     local report
     if report=$(bash "$root/scripts/get-mnist.sh" --originals "$@" "$cache" 2>&1); then
         return 0
     fi
-    grep -m1 '^FAILED' <<< "$report" | sed 's/^FAILED /find-mnist: /' >&2 || true
+    grep -m1 '^FAILED' <<< "$report" | sed 's/^FAILED /find-mnist: /; s/; give a local copy with --from DIR$//' >&2 || true
     return 1
 }
 
@@ -72,7 +73,7 @@ if (( ! download )); then
 fi
 echo "find-mnist: downloading MNIST into $cache" >&2
 fill_cache || {
-    echo "find-mnist: no MNIST files: QUORBEL_MNIST_FROM is not set, there is no $shared, and the download into $cache failed" >&2
+    echo "find-mnist: no MNIST files: QUORBEL_MNIST_FROM is not set, there is no $shared, and the download into $cache failed; name a local copy of the four files with QUORBEL_MNIST_FROM=DIR" >&2
     exit 1
 }
 echo "$cache"

@@ -84,6 +84,21 @@ order)
         echo "FAILED: wrong files reached the cache under a final name: $(ls -A "$cache")" >&2
         failed=1
     fi
+
+    # No mirror answers (a curl that cannot connect): the hint names the
+    # variable these scripts take, not an option of get-mnist.sh.
+    mkdir -p "$work/bin"
+    printf '#!/bin/sh\nexit 7\n' > "$work/bin/curl"
+    chmod +x "$work/bin/curl"
+    status=0
+    err=$(env -u XDG_CACHE_HOME -u QUORBEL_MNIST_FROM HOME="$work/home" PATH="$work/bin:$PATH" \
+        bash "$work/project/scripts/find-mnist.sh" 2>&1 > /dev/null) || status=$?
+    if [[ $status == 1 && $err == *"QUORBEL_MNIST_FROM=DIR"* && $err != *"--from"* ]]; then
+        echo "ok: a failed download names QUORBEL_MNIST_FROM"
+    else
+        echo "FAILED: a failed download: status $status; stderr: $err" >&2
+        failed=1
+    fi
     ;;
 copy)
     [[ $# -eq 2 ]] || { echo "usage: $0 copy MNIST_FOLDER" >&2; exit 2; }
