@@ -4,23 +4,23 @@
 # per-user cache, or a download), builds, installs quorbel, quorbel-run, quorbel-export and
 # quorbel-tpattern into $QUORBEL_PREFIX (default ~/.local), prepares a data
 # folder (MNIST in Mnist/, the default T-pattern in VMproect/, the manual) and
-# starts the window there.
+# starts the window there. Without MNIST it stops before making the folder.
 #   scripts/run.sh [DATA_FOLDER]          default: ~/quorbel-data
 #   QUORBEL_MNIST_FROM=DIR scripts/run.sh  take MNIST from a local copy instead of downloading
+#   CMAKE_BUILD_PARALLEL_LEVEL=N          build with N jobs (default: every processor)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-data="${1:-$HOME/quorbel-data}"
-mkdir -p "$data"
-data="$(cd "$data" && pwd)"
+data="$(realpath -m -- "${1:-$HOME/quorbel-data}")"
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: CMAKE_BUILD_PARALLEL_LEVEL is a number of jobs, not '$jobs'" >&2; exit 2; }
 
 bash "$repo/scripts/install-deps.sh"
 mnist=$(bash "$repo/scripts/find-mnist.sh")
 (cd "$repo" && cmake --preset release -DQUORBEL_MNIST_DIR="$mnist" >/dev/null &&
-  cmake --build --preset release -j"$(nproc)")
+  cmake --build --preset release -j"$jobs")
 bash "$repo/scripts/install-programs.sh" "$repo/build/release"
 
-bash "$repo/scripts/get-mnist.sh" --from "$mnist" "$data"
-cp "$repo/build/release/Operations_manual.pdf" "$data/"
+bash "$repo/scripts/prepare-data-folder.sh" "$mnist" "$data"
 
 cd "$data"
 exec "$repo/build/release/app/qt/quorbel"
