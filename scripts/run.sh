@@ -15,7 +15,11 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 [[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: CMAKE_BUILD_PARALLEL_LEVEL is a number of jobs, not '$jobs'" >&2; exit 2; }
 
 bash "$repo/scripts/install-deps.sh"
-mnist=$(bash "$repo/scripts/find-mnist.sh")
+mnist=$(bash "$repo/scripts/find-mnist.sh") || {
+  echo "run.sh: without the MNIST files nothing was built and no data folder made. With a local copy of the" >&2
+  echo "  four files (gzip or plain): QUORBEL_MNIST_FROM=/path/to/mnist bash scripts/run.sh" >&2
+  exit 1
+}
 (cd "$repo" && cmake --preset release -DQUORBEL_MNIST_DIR="$mnist" >/dev/null &&
   cmake --build --preset release -j"$jobs")
 bash "$repo/scripts/install-programs.sh" "$repo/build/release"

@@ -105,7 +105,8 @@ without-mnist)
     expect "on CI missing MNIST is an error before the build" eval '[[ $status == 1 && ! -s $STUB_CALLS ]]'
 
     run run.sh
-    expect "run.sh without MNIST fails and leaves no ~/quorbel-data" eval '[[ $status == 1 ]] && no_data_folder'
+    expect "run.sh without MNIST fails, says how to name a copy, and leaves no ~/quorbel-data" \
+        eval '[[ $status == 1 && $output == *"QUORBEL_MNIST_FROM=/path/to/mnist bash scripts/run.sh"* ]] && no_data_folder'
     run run.sh -- "$work/home/elsewhere/data"
     expect "nor the folder it was given" eval '[[ $status == 1 && ! -e $work/home/elsewhere ]]'
     ;;
