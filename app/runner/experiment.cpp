@@ -118,7 +118,7 @@ public:
     void Test_image_done(Control stage_label, int image) override {
         Result_gatherer::Test_image_done(stage_label, image);
         if (Files) Files->Test_image_done(stage_label, image);
-        if (image % 100 == 0) printer_.Count(Count_kind::Images, image, N_test);
+        if (image % 100 == 0) printer_.Count(Count_kind::Images, image, N_test);  // often enough for a line
     }
     void Watch(Program& program) {
         Result_gatherer::Watch(program);
