@@ -4,6 +4,9 @@
 // options that a loaded network brings itself are refused beside it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,6 +130,70 @@ TEST(RunnerNetwork, AllThreeTestsOfASmallLoadedNetwork) {
     Expect_same_results(saved.report, loaded.report);
     EXPECT_EQ(loaded.report["epochs_run"], 2);
     EXPECT_EQ(loaded.report["seed"], 3);
+}
+
+// --outputs adds each test's ten outputs after the columns a CSV has without it,
+// exact: read back, they give each test's digit.
+TEST(RunnerNetwork, PredictionsWithOutputsKeepTheirColumnsAndAddExactOutputs) {
+    const test_support::Temp_dir files;
+    const Data_folder data;
+    const std::string network = (files.Path() / "small.json").string();
+    const std::string plain = (files.Path() / "plain.csv").string(), with = (files.Path() / "with.csv").string();
+    ASSERT_EQ(Run_runner({"--workdir", data.Path(), "--no-pause", "--seed", "3", "--P", "4", "--epochs", "1",
+                          "--algorithms", "3", "--save-network", network})
+                  .status,
+              0);
+    ASSERT_EQ(Run_runner({"--workdir", data.Path(), "--no-pause", "--algorithms", "3,2", "--load-network", network,
+                          "--predictions", plain})
+                  .status,
+              0);
+    ASSERT_EQ(Run_runner({"--workdir", data.Path(), "--no-pause", "--algorithms", "3,2", "--load-network", network,
+                          "--predictions", with, "--outputs"})
+                  .status,
+              0);
+    std::istringstream plain_rows(Read(plain)), with_rows(Read(with));
+    std::string header;
+    std::getline(with_rows, header);
+    std::string expected = "image,label,Algorithm-3,Algorithm-2";
+    for (const char* test : {"Algorithm-3", "Algorithm-2"})
+        for (int k = 0; k < 10; ++k) expected += std::string(",") + test + " output " + std::to_string(k);
+    EXPECT_EQ(header, expected);
+    std::getline(plain_rows, header);
+    int rows = 0;
+    for (std::string old_row, row; std::getline(plain_rows, old_row) && std::getline(with_rows, row); ++rows) {
+        ASSERT_EQ(row.substr(0, old_row.size() + 1), old_row + ",") << "the old columns stay as they were";
+        std::vector<std::string> fields;
+        std::istringstream cells(row);
+        for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+        ASSERT_EQ(fields.size(), 24u) << row;
+        for (int test = 0; test < 2; ++test) {
+            double outputs[10];
+            for (int k = 0; k < 10; ++k) {
+                const std::string& text = fields[4 + 10 * test + k];
+                char* end = nullptr;
+                outputs[k] = std::strtod(text.c_str(), &end);
+                ASSERT_EQ(*end, '\0') << text;
+                char again[40];
+                std::snprintf(again, sizeof again, "%a", outputs[k]);
+                ASSERT_EQ(text, again) << "not exact";
+            }
+            int digit = 1;
+            for (int k = 0; k < 10; ++k)
+                if (outputs[k] > outputs[digit]) digit = k;
+            ASSERT_EQ(std::to_string(digit), fields[2 + test]) << row;
+        }
+        EXPECT_EQ(std::vector<std::string>(fields.begin() + 4, fields.begin() + 14),
+                  std::vector<std::string>(fields.begin() + 14, fields.end()))
+            << "the two tests give the same outputs";
+    }
+    EXPECT_EQ(rows, 10000);
+    try {
+        runner::Parse_options({"--load-network", "net.json", "--outputs"});
+        ADD_FAILURE() << "--outputs accepted without --predictions";
+    } catch (const runner::Usage_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "--outputs adds columns to the --predictions file: give --predictions FILE too");
+    }
 }
 
 TEST(RunnerNetwork, OptionsALoadedNetworkBringsItselfAreRefused) {

@@ -1,5 +1,6 @@
 #include "app/record/run_files.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "app/record/network_file.h"
@@ -11,6 +12,8 @@ namespace record {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::size_t Outputs_per_image = N_max + 1;
 
 std::string Test_name(Control stage_label) {
     switch (stage_label) {
@@ -32,10 +35,11 @@ std::optional<std::string> Folder_problem(const std::optional<std::string>& path
 }  // namespace
 
 Run_files::Run_files(std::optional<std::string> network_path, std::optional<std::string> predictions_path,
-                     const Program& program, std::function<std::string()> t_pattern_name,
+                     bool with_outputs, const Program& program, std::function<std::string()> t_pattern_name,
                      std::function<void(const std::string&)> note)
     : network_path_(std::move(network_path)),
       predictions_path_(std::move(predictions_path)),
+      with_outputs_(with_outputs),
       program_(program),
       t_pattern_name_(std::move(t_pattern_name)),
       note_(std::move(note)) {}
@@ -59,27 +63,41 @@ void Run_files::Test_image_done(Control stage_label, int image) {
         tests_.push_back(stage_label);
         names_.push_back(Test_name(stage_label));
         predicted_.emplace_back(N_test, -1);
+        if (with_outputs_) outputs_.emplace_back(static_cast<std::size_t>(N_test) * Outputs_per_image);
         labels_.resize(N_test, -1);
     }
     const auto n = static_cast<std::size_t>(image - 1);
     predicted_[test][n] = program_.s.Predicted;
     labels_[n] = program_.s.Test_labels[image];
+    if (with_outputs_)
+        for (std::size_t k = 0; k < Outputs_per_image; ++k)
+            outputs_[test][n * Outputs_per_image + k] = program_.s.Output[static_cast<int>(k)];
 }
 
 void Run_files::Write_predictions() const {
     if (!predictions_path_) return;
-    Write_file_atomically(*predictions_path_, Predictions_csv(names_, labels_, predicted_));
+    Write_file_atomically(*predictions_path_, Predictions_csv(names_, labels_, predicted_, outputs_));
     note_("predictions written to " + *predictions_path_);
 }
 
 std::string Predictions_csv(const std::vector<std::string>& test_names, const std::vector<int>& labels,
-                            const std::vector<std::vector<int>>& predicted) {
+                            const std::vector<std::vector<int>>& predicted,
+                            const std::vector<std::vector<double>>& outputs) {
     std::string text = "image,label";
     for (const std::string& name : test_names) text += "," + name;
+    for (std::size_t test = 0; test < outputs.size(); ++test)
+        for (std::size_t k = 0; k < Outputs_per_image; ++k) text += "," + test_names[test] + " output " + std::to_string(k);
     text += "\n";
+    char exact[40];
     for (std::size_t n = 0; n < labels.size(); ++n) {
         text += std::to_string(n + 1) + "," + std::to_string(labels[n]);
         for (const std::vector<int>& test : predicted) text += "," + std::to_string(test[n]);
+        for (const std::vector<double>& test : outputs)
+            for (std::size_t k = 0; k < Outputs_per_image; ++k) {
+                std::snprintf(exact, sizeof exact, "%a", test[n * Outputs_per_image + k]);
+                text += ",";
+                text += exact;
+            }
         text += "\n";
     }
     return text;

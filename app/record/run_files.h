@@ -15,8 +15,9 @@ class Run_files : public Run_observer {
 public:
     // `t_pattern_name` gives the name the run read its T-pattern by; `note`
     // takes a line for the user.
+    // `with_outputs` adds every test's ten outputs to the predictions.
     Run_files(std::optional<std::string> network_path, std::optional<std::string> predictions_path,
-              const Program& program, std::function<std::string()> t_pattern_name,
+              bool with_outputs, const Program& program, std::function<std::string()> t_pattern_name,
               std::function<void(const std::string&)> note);
 
     // Whether the folders of the files to write exist; otherwise the message.
@@ -29,6 +30,7 @@ public:
 
 private:
     std::optional<std::string> network_path_, predictions_path_;
+    bool with_outputs_;
     const Program& program_;
     std::function<std::string()> t_pattern_name_;
     std::function<void(const std::string&)> note_;
@@ -36,10 +38,14 @@ private:
     std::vector<std::string> names_;           // "Algorithm-3", ...
     std::vector<std::vector<int>> predicted_;  // per test, image n at n - 1
     std::vector<int> labels_;                  // image n at n - 1
+    std::vector<std::vector<double>> outputs_; // per test, output k of image n at 10 (n - 1) + k
 };
 
-// The CSV text: "image,label,Algorithm-3,..." and one row per image.
+// The CSV text: "image,label,Algorithm-3,..." and one row per image; with
+// `outputs` (one per test, ten per image), then "Algorithm-3 output 0", ...,
+// "Algorithm-3 output 9" and so on for every test, each value exact as %a.
 std::string Predictions_csv(const std::vector<std::string>& test_names, const std::vector<int>& labels,
-                            const std::vector<std::vector<int>>& predicted);
+                            const std::vector<std::vector<int>>& predicted,
+                            const std::vector<std::vector<double>>& outputs = {});
 
 }  // namespace record

@@ -237,7 +237,7 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     program.observer = &watcher;
     watcher.Watch(program);
     Run_files files(
-        save_path, predictions_path, program,
+        save_path, predictions_path, options.Outputs, program,
         [&window] { return window.Text(Control::Edit3); }, [&printer](const std::string& line) { printer.Note(line); });
     watcher.Files = &files;
     if (const auto problem = files.Problem()) return fail(Outcome::Not_started, *problem);

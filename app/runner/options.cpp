@@ -181,6 +181,9 @@ Options Parse_options(const std::vector<std::string>& args) {
             options.Load_network = value();
         } else if (name == "--predictions") {
             options.Predictions = value();
+        } else if (name == "--outputs") {
+            flag();
+            options.Outputs = true;
         } else {
             bool known = false;
             for (const Edit_option& edit : Edit_options)
@@ -210,6 +213,8 @@ Options Parse_options(const std::vector<std::string>& args) {
         if (options.Curve)
             throw Usage_error("--curve cannot be given with --load-network: a loaded network is not trained");
     }
+    if (options.Outputs && !options.Predictions)
+        throw Usage_error("--outputs adds columns to the --predictions file: give --predictions FILE too");
     Refuse_one_file_twice(options);
     return options;
 }
@@ -258,6 +263,9 @@ std::string Help_text() {
         "                     --tpattern, --seed and --curve cannot be given with it\n"
         "  --predictions FILE   write a CSV row per test image after the tests: image,\n"
         "                     label, and the digit each test predicted\n"
+        "  --outputs          with --predictions: after those columns, each test's ten\n"
+        "                     outputs, \"Algorithm-3 output 0\" to \"... output 9\", exact, as\n"
+        "                     C99 hexadecimal constants (%a: 0x1.8p-2 is 0.375)\n"
         "  --json             print one JSON object on stdout instead of the text report\n"
         "  --help             print this help and exit\n"
         "  --version          print the version, the compiler and its flags, and exit\n"

@@ -29,6 +29,7 @@ struct Options {
     std::optional<std::string> Save_network;  // the file the trained network is written to
     std::optional<std::string> Load_network;  // the file the network comes from; no training
     std::optional<std::string> Predictions;   // the CSV file of every test image's predictions
+    bool Outputs = false;                     // the CSV also holds every test's ten outputs
     bool Help = false;
     bool Version = false;
 };
