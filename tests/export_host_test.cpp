@@ -62,7 +62,8 @@ public:
         std::ostringstream out, err;
         const int status = runner::Runner_main(
             {"--workdir", dir_.Path().string(), "--no-pause", "--seed", "5", "--P", "25", "--epochs", "1",
-             "--algorithms", "3", "--save-network", File(), "--predictions", (dir_.Path() / "p.csv").string()},
+             "--algorithms", "3", "--save-network", File(), "--predictions", (dir_.Path() / "p.csv").string(),
+             "--outputs"},
             out, err, false);
         if (status != 0) throw std::runtime_error("the network was not trained: " + err.str());
         std::istringstream rows(Read(dir_.Path() / "p.csv"));
@@ -72,6 +73,7 @@ public:
             const std::size_t first = line.find(','), second = line.find(',', first + 1);
             labels.push_back(std::stoi(line.substr(first + 1, second - first - 1)));
             program.push_back(std::stoi(line.substr(second + 1)));
+            program_outputs.push_back(line.substr(line.find(',', second + 1) + 1));
         }
         state = Make_network_state();
         network = Load_network(File(), *state);
@@ -80,6 +82,7 @@ public:
     fs::path Folder() const { return dir_.Path(); }
 
     std::vector<int> labels, program;
+    std::vector<std::string> program_outputs;  // per image, the ten outputs as --outputs writes them
     std::unique_ptr<Network_state> state;
     Network_file network;
 
@@ -97,10 +100,11 @@ const char* Name(Export_real real) {
 }
 
 // Writes the export to its own folder; returns the folder.
-fs::path Write_export(Export_real real, int algorithm) {
-    const fs::path folder = Network().Folder() / (std::string(Name(real)) + "-" + std::to_string(algorithm));
+fs::path Write_export(Export_real real, int algorithm, bool far_flash = false) {
+    const fs::path folder =
+        Network().Folder() / (std::string(Name(real)) + "-" + std::to_string(algorithm) + (far_flash ? "-far" : ""));
     fs::create_directories(folder);
-    const Exported_c c = Export_c(Network().network, *Network().state, real, algorithm, "\"net.json\"");
+    const Exported_c c = Export_c(Network().network, *Network().state, real, algorithm, "\"net.json\"", far_flash);
     test_support::Write_file(folder / Exported_header_name, c.Header);
     test_support::Write_file(folder / Exported_source_name, c.Source);
     return folder;
@@ -130,42 +134,50 @@ std::vector<int> Classify(Export_real real, int algorithm, int count) {
     return digits;
 }
 
-// Prints the ten outputs of each of the first N images, as exact hexadecimal.
+// Prints the ten outputs that quorbel_outputs gives for each of the first N
+// images, as exact hexadecimal; fails where quorbel_classify gives another digit.
 constexpr const char* Outputs_harness = R"(#include <stdio.h>
 #include <stdlib.h>
 #include "quorbel_network.h"
-extern double quorbel_test_outputs[10];
 int main(int argc, char** argv) {
     unsigned char header[16], pixels[784];
+    quorbel_output outputs[10];
     int n, k;
     const int limit = argc == 3 ? atoi(argv[2]) : 0;
     FILE* f = argc == 3 ? fopen(argv[1], "rb") : NULL;
     if (!f || fread(header, 1, 16, f) != 16) return 1;
     for (n = 0; n < limit && fread(pixels, 1, 784, f) == 784; ++n) {
-        quorbel_classify(pixels);
-        for (k = 0; k < 10; ++k) printf("%a%c", quorbel_test_outputs[k], k < 9 ? ' ' : '\n');
+        if (quorbel_outputs(pixels, outputs) != quorbel_classify(pixels)) return 3;
+        for (k = 0; k < 10; ++k) printf("%a%c", (double)outputs[k], k < 9 ? ' ' : '\n');
     }
     fclose(f);
     return 0;
 }
 )";
 
-// The ten outputs of the export for the first `count` test images: its source
-// built with one line more, which copies them out before the digit is chosen.
-std::vector<double> Exported_outputs(Export_real real, int algorithm, int count) {
-    const fs::path folder = Write_export(real, algorithm);
-    std::string source = Read(folder / Exported_source_name);
-    const std::string before_choice = "    /* The largest output;", before_classify = "int quorbel_classify(";
-    const std::size_t choice = source.find(before_choice);
-    if (choice == std::string::npos || source.find(before_classify) == std::string::npos)
-        throw std::runtime_error("the exported source has changed: the outputs cannot be copied out");
-    source.insert(choice, "    for (k = 0; k < 10; ++k) quorbel_test_outputs[k] = output[k];\n");
-    source.insert(source.find(before_classify), "double quorbel_test_outputs[10];\n");
-    test_support::Write_file(folder / "with_outputs.c", source);
+// The ten outputs of the export in `folder` for the first `count` test images.
+std::vector<double> Exported_outputs(const fs::path& folder, int count) {
     std::vector<double> outputs;
-    std::istringstream in(Build_and_run(folder, Outputs_harness, "outputs", folder / "with_outputs.c", count));
+    std::istringstream in(Build_and_run(folder, Outputs_harness, "outputs", folder / Exported_source_name, count));
     for (std::string word; in >> word;) outputs.push_back(std::strtod(word.c_str(), nullptr));
     return outputs;
+}
+
+std::vector<double> Exported_outputs(Export_real real, int algorithm, int count) {
+    return Exported_outputs(Write_export(real, algorithm), count);
+}
+
+// The first output of `a` whose bits differ from `b`'s, as a message; empty when none does.
+std::string First_difference(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return std::to_string(a.size()) + " outputs against " + std::to_string(b.size());
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (std::memcmp(&a[k], &b[k], sizeof(double)) != 0) {
+            std::ostringstream text;
+            text << "output " << k % 10 << " of image " << k / 10 + 1 << " is " << std::hexfloat << a[k] << ", not "
+                 << b[k];
+            return text.str();
+        }
+    return "";
 }
 
 // The program's ten outputs for the first `count` test images, by its own
@@ -227,6 +239,35 @@ TEST(ExportHost, LongDoubleClassifiesEveryImageAsTheProgram) {
                              << " of image " << first / 10 + 1 << ", is " << std::hexfloat << exported[first]
                              << ", not " << program[first];
     }
+}
+
+// The CSV of quorbel-run --predictions --outputs holds the program's outputs bit for bit.
+TEST(ExportHost, TheOutputsColumnsAreTheProgramsOutputs) {
+    const Saved_network& saved = Network();
+    ASSERT_EQ(saved.program_outputs.size(), 10000u);
+    std::vector<double> written;
+    for (const std::string& row : saved.program_outputs) {
+        std::istringstream cells(row);
+        for (std::string cell; std::getline(cells, cell, ',');) written.push_back(std::strtod(cell.c_str(), nullptr));
+    }
+    EXPECT_EQ(First_difference(written, Program_outputs(10000)), "");
+}
+
+// W1 split into tables for far flash gives the unsplit export's outputs, in
+// every arithmetic: float's 25 rows make three parts, double's five.
+TEST(ExportHost, FarFlashSplitsW1WithoutChangingABit) {
+    for (Export_real real : {Export_real::Long_double, Export_real::Double, Export_real::Float}) {
+        SCOPED_TRACE(Name(real));
+        const fs::path far = Write_export(real, 3, true);
+        const std::string source = Read(far / Exported_source_name);
+        const int parts = real == Export_real::Float ? 3 : 5;
+        EXPECT_NE(source.find("quorbel_W1_part" + std::to_string(parts) + "["), std::string::npos);
+        EXPECT_EQ(source.find("quorbel_W1_part" + std::to_string(parts + 1) + "["), std::string::npos);
+        EXPECT_EQ(First_difference(Exported_outputs(far, 2000), Exported_outputs(real, 3, 2000)), "");
+    }
+    // Only Algorithm-3 has a W1 to split.
+    EXPECT_EQ(Read(Write_export(Export_real::Float, 2, true) / Exported_source_name),
+              Read(Write_export(Export_real::Float, 2) / Exported_source_name));
 }
 
 TEST(ExportHost, DoubleAndFloatAgreeWithThemselvesAndAreReported) {
@@ -330,7 +371,7 @@ TEST(ExportHost, TheCommandWritesOrRefusesWithItsStatus) {
     const std::string header = Read(fs::path(out) / Exported_header_name);
     EXPECT_EQ(header.rfind("/* quorbel_network.h: the Quorbel-784:25:10 network of \"net.json\",", 0), 0u);
     EXPECT_NE(header.find("RAM: 144 bytes"), std::string::npos) << "26 hidden values and 10 outputs of 4 bytes";
-    EXPECT_NE(header.find("Read-only memory: 2960 bytes"), std::string::npos);
+    EXPECT_NE(header.find("Read-only memory: 3984 bytes"), std::string::npos) << "with 1024 of pixel values";
     EXPECT_NE(header.find("Algorithm-1 keeps no W1"), std::string::npos);
 
     fs::remove_all(out);

@@ -1,5 +1,6 @@
 #include "app/export/c_export.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -122,14 +123,14 @@ std::string Memory_comment(const Network_file& n, Export_real real, int algorith
     const std::string P = std::to_string(n.P);
     std::string text = " * Memory of Algorithm-" + std::to_string(algorithm) + " in " + Real_name(real) + ":\n";
     text += " *   RAM: " + std::to_string(m.Ram_bytes) + " bytes, the working arrays on the stack of\n";
-    text += " *     quorbel_classify: the hidden layer (" + std::to_string((n.P + 1) * S) + "), the ten outputs (" +
+    text += " *     quorbel_classify and quorbel_outputs: the hidden layer (" + std::to_string((n.P + 1) * S) + "), the ten outputs (" +
             std::to_string(10 * S) + ")";
     text += algorithm == 2 ? ",\n *     and one column of W1 (785 values, " + std::to_string(785 * S) + ")" : "";
     text += ". Nothing static.\n";
     text += " *   Read-only memory: " + std::to_string(m.Rom_bytes) + " bytes of constant tables:";
     text += algorithm == 3 ? " the whole W1 (785 x " + P + ", " + std::to_string(785L * n.P * S) + ")," : "";
     text += "\n *     W2 (" + std::to_string((n.P + 1) * 10 * S) + "), the fh parameters (" + std::to_string(3 * n.P * S) +
-            "), the input order of the T-pattern (1568)";
+            "), the input order of the T-pattern (1568), the pixel values (" + std::to_string(256 * S) + ")";
     text += algorithm != 3 ? ", r, A and B (" + std::to_string(3 * S) + ")" : "";
     if (real != Export_real::Long_double)
         text += ", the argument reduction's constants (" + std::to_string(10 * S) + ")";
@@ -180,6 +181,135 @@ std::string Flash_comment() {
            " * or, in GNU C, -std=gnu99 -DQUORBEL_CONST=\"const __flash\" and plain reads.\n";
 }
 
+// One input's term added to neuron j's sum, and the neuron's value from the sum.
+constexpr const char* Weighted_sum_step =
+    "            sum = (quorbel_store)((quorbel_calc)quorbel_input(pixels, i) * w + sum);\n";
+constexpr const char* Hidden_of_sum =
+    "        min = QUORBEL_READ_REAL(&quorbel_hidden_min[j - 1]);\n"
+    "        numerator = (quorbel_calc)sum - min;\n"
+    "        denominator = (quorbel_calc)QUORBEL_READ_REAL(&quorbel_hidden_max[j - 1]) - min;\n"
+    "        hidden[j] = (quorbel_store)((numerator / denominator - (quorbel_calc)0.5) -\n"
+    "                                    QUORBEL_READ_REAL(&quorbel_hidden_mean[j - 1]));\n";
+
+// The function that gives the ten outputs, declared in the header with their type.
+std::string Outputs_declaration(Export_real real) {
+    return std::string("typedef ") + Store_type(real) + " quorbel_output;\n\n" +
+           "int quorbel_outputs(const unsigned char pixels[784], quorbel_output outputs[10]);\n";
+}
+
+std::string Outputs_comment() {
+    return " * int quorbel_outputs(const unsigned char pixels[784], quorbel_output outputs[10])\n"
+           " * classifies likewise and also writes the ten outputs, output k for digit k,\n"
+           " * as the network computes them (quorbel_output is the store type). The digit\n"
+           " * it returns is the largest output's; among equal ones 1 if it is one of them,\n"
+           " * else the lowest.\n";
+}
+
+// The pixel values Y = pixel / 255 as a table of the 256 quotients, each the one
+// correctly rounded division in the store type: the program's own table for the
+// long-double export (stored as double), the float division for float.
+std::string Pixel_value_table(Export_real real) {
+    std::vector<std::string> values;
+    for (int b = 0; b < 256; ++b)
+        values.push_back(real == Export_real::Float ? Store_literal(static_cast<float>(b) / 255.0f, real)
+                                                    : Store_literal(b / 255.0, real));
+    return "/* Y of a pixel b: b / 255 in the store type, read from this table rather than\n"
+           "   divided per weight; each entry is the correctly rounded quotient, the bits that\n"
+           "   dividing gives on every machine that rounds its divisions correctly. */\n"
+           "static QUORBEL_CONST quorbel_store quorbel_pixel_value[256] = {\n" +
+           Rows(values, "    ") + "};\n\n";
+}
+
+std::string Pixel_scaling_comment() {
+    return " * The pixels are scaled by a table of the 256 values b / 255, each the\n"
+           " * correctly rounded quotient in the store type: the same bits as the division\n"
+           " * wherever the division is correctly rounded (IEEE 754, as required above),\n"
+           " * for fewer operations per weight. A C library whose division is not correctly\n"
+           " * rounded would differ from this table, not this table from the network.\n";
+}
+
+// How many of W1's rows of 785 values go into one table of --far-flash: avr-gcc
+// takes no object above 32767 bytes.
+int Rows_per_W1_part(Export_real real) { return 32767 / (785 * Store_bytes(real)); }
+
+// Algorithm-3's W1 in parts of at most 32767 bytes, and the function that gives
+// neuron j's row from them.
+std::string Split_W1_tables(const std::vector<std::vector<std::string>>& rows, Export_real real) {
+    const std::size_t per_part = static_cast<std::size_t>(Rows_per_W1_part(real));
+    std::string text =
+        "/* W1 in parts of at most " + std::to_string(per_part) +
+        " neurons (32767 bytes, avr-gcc's limit on one object): part\n"
+        "   n holds the rows of the hidden neurons " + std::to_string(per_part) + " (n - 1) + 1 on, 785 weights each, input 0\n"
+        "   (the bias) first. */\n";
+    for (std::size_t first = 0, part = 1; first < rows.size(); first += per_part, ++part) {
+        const std::size_t count = std::min(per_part, rows.size() - first);
+        const std::string name = "quorbel_W1_part" + std::to_string(part);
+        text += "static QUORBEL_CONST quorbel_store " + name + "[" + std::to_string(count) + "][785] = {\n";
+        for (std::size_t j = first; j < first + count; ++j)
+            text += "    {\n" + Rows(rows[j], "        ") + "}" + (j + 1 < first + count ? ",\n" : "\n");
+        text += "};\n";
+    }
+    return text + "\n";
+}
+
+// The hidden neurons of one part of the split W1, and the calls for every part.
+// Each row is indexed from the part's own start, so that no offset is negative
+// or beyond the part: avr-gcc computes offsets in 16 bits, also for 24-bit
+// addresses.
+std::string Hidden_part_function() {
+    return "/* Hidden neurons first to first + count - 1, whose rows of W1 are `rows`. */\n"
+           "static void quorbel_hidden_part(const unsigned char pixels[784], QUORBEL_CONST quorbel_store (*rows)[785],\n"
+           "                                int first, int count, quorbel_store hidden[QUORBEL_P + 1]) {\n"
+           "    int r, i, j;\n"
+           "    for (r = 0; r < count; ++r) {\n"
+           "        quorbel_store sum = 0;\n"
+           "        quorbel_calc min, numerator, denominator;\n"
+           "        j = first + r;\n"
+           "        for (i = 0; i <= 784; ++i) {\n"
+           "            const quorbel_store w = QUORBEL_READ_REAL(&rows[r][i]);\n" +
+           std::string(Weighted_sum_step) + "        }\n" + Hidden_of_sum + "    }\n}\n\n";
+}
+
+std::string Hidden_part_calls(int P, Export_real real) {
+    const int per_part = Rows_per_W1_part(real);
+    std::string text;
+    for (int first = 1, part = 1; first <= P; first += per_part, ++part)
+        text += "    quorbel_hidden_part(pixels, quorbel_W1_part" + std::to_string(part) + ", " + std::to_string(first) +
+                ", " + std::to_string(std::min(per_part, P - first + 1)) + ", hidden);\n";
+    return text;
+}
+
+// The loop over the hidden neurons, each weight from where the algorithm keeps it.
+std::string Hidden_layer_loop(int algorithm) {
+    std::string c =
+        "    for (j = 1; j <= QUORBEL_P; ++j) {\n"
+        "        quorbel_store sum = 0;\n"
+        "        quorbel_calc min, numerator, denominator;\n"
+        "        for (i = 0; i <= 784; ++i) {\n"
+        "            quorbel_store w;\n";
+    if (algorithm == 3) {
+        c += "            w = QUORBEL_READ_REAL(&quorbel_W1[j - 1][i]);\n";
+    } else if (algorithm == 2) {
+        c += "            /* Neuron j's column from neuron j - 1's, in place; neuron 1's from the seeds. */\n"
+             "            column[i] = j == 1 ? quorbel_seed(i, A, B) : quorbel_step(column[i], r);\n"
+             "            w = column[i];\n";
+    } else {
+        c += "            /* The weight from its seed: j - 1 steps of the recurrence. */\n"
+             "            w = quorbel_seed(i, A, B);\n"
+             "            for (t = 1; t < j; ++t) w = quorbel_step(w, r);\n";
+    }
+    return c + Weighted_sum_step + "        }\n" + Hidden_of_sum + "    }\n";
+}
+
+std::string Far_flash_comment(Export_real real) {
+    return " * Exported with --far-flash: W1 is split into tables of at most 32767 bytes\n"
+           " * (" + std::to_string(Rows_per_W1_part(real)) +
+           " neurons each), so that avr-gcc builds it for an AVR with more than 64 KiB of\n"
+           " * flash. Read them there through 24-bit addresses, in GNU C:\n"
+           " *   avr-gcc -std=gnu99 -mmcu=atmega2560 \"-DQUORBEL_CONST=const __memx\"\n"
+           " * (every constant table then may lie anywhere in the flash).\n";
+}
+
 }  // namespace
 
 Export_memory Memory_of(int P, Export_real real, int algorithm) {
@@ -190,11 +320,13 @@ Export_memory Memory_of(int P, Export_real real, int algorithm) {
     if (algorithm == 3) m.Rom_bytes += 785L * P * S;
     else m.Rom_bytes += 3 * S;
     if (real != Export_real::Long_double) m.Rom_bytes += 10 * S;
+    m.Rom_bytes += 256 * S;  // the pixel values
     return m;
 }
 
 Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real real, int algorithm,
-                    const std::string& origin) {
+                    const std::string& origin, bool far_flash) {
+    far_flash = far_flash && algorithm == 3;
     const std::string P = std::to_string(n.P);
     const std::string name = "Quorbel-784:" + P + ":10";
     Exported_c out;
@@ -208,7 +340,8 @@ Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real r
         " * the digit 0 to 9. It depends on nothing but the C library" +
         (real == Export_real::Long_double ? " (sinl, expl: link with -lm)" : " (not even libm)") +
         ",\n * allocates nothing and keeps no state between calls.\n *\n" + Exactness_comment(real) + " *\n" +
-        Flash_comment() + " *\n" + " * Network: P = " + P + ", r = " + Hex_literal(n.r) + ", A = " + Hex_literal(n.A) +
+        Flash_comment() + (far_flash ? Far_flash_comment(real) : "") + " *\n" + Pixel_scaling_comment() + " *\n" +
+        Outputs_comment() + " *\n" + " * Network: P = " + P + ", r = " + Hex_literal(n.r) + ", A = " + Hex_literal(n.A) +
         ", B = " + Hex_literal(n.B) + ",\n * T-pattern \"" + In_comment(n.T_pattern_name) + "\", " +
         std::to_string(n.Epochs_run) + " epochs, seed " + std::to_string(n.Seed) + "; fingerprints w1 " + Hex_16(n.W1_print) + ",\n * fh " +
         Hex_16(n.Fh_print) + ", w2 " + Hex_16(n.W2_print) + ".\n */\n" +
@@ -217,8 +350,8 @@ Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real r
         "#ifndef QUORBEL_CONST\n#define QUORBEL_CONST const\n#endif\n"
         "#ifndef QUORBEL_READ_REAL\n#define QUORBEL_READ_REAL(address) (*(address))\n#endif\n"
         "#ifndef QUORBEL_READ_INDEX\n#define QUORBEL_READ_INDEX(address) (*(address))\n#endif\n\n"
-        "#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n"
-        "int quorbel_classify(const unsigned char pixels[784]);\n\n"
+        "#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n" +
+        Outputs_declaration(real) + "int quorbel_classify(const unsigned char pixels[784]);\n\n"
         "#ifdef __cplusplus\n}\n#endif\n\n#endif\n";
 
     std::string& c = out.Source;
@@ -277,7 +410,9 @@ Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real r
         c += "    {\n" + Rows(row, "        ") + "}" + (j + 1 < n.W2.size() ? ",\n" : "\n");
     }
     c += "};\n\n";
-    if (algorithm == 3) {
+    if (far_flash) {
+        c += Split_W1_tables(W1_literals(n, s, real), real);
+    } else if (algorithm == 3) {
         c += "/* W1: row j - 1 holds the 785 weights of hidden neuron j, input 0 (the bias) first. */\n";
         c += "static QUORBEL_CONST quorbel_store quorbel_W1[" + P + "][785] = {\n";
         const auto rows = W1_literals(n, s, real);
@@ -290,44 +425,23 @@ Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real r
              ";\nstatic QUORBEL_CONST quorbel_store quorbel_B = " + Store_literal(n.B, real) + ";\n\n";
     }
 
+    c += Pixel_value_table(real);
     c += "/* Y[i]: 1 for the bias, else the pixel / 255 as stored. */\n"
          "static quorbel_store quorbel_input(const unsigned char pixels[784], int i) {\n"
          "    if (i == 0) return 1;\n"
-         "    return (quorbel_store)pixels[QUORBEL_READ_INDEX(&quorbel_pixel_of_input[i - 1])] / (quorbel_store)255;\n"
+         "    return QUORBEL_READ_REAL(&quorbel_pixel_value[pixels[QUORBEL_READ_INDEX(&quorbel_pixel_of_input[i - 1])]]);\n"
          "}\n\n";
-    c += "int quorbel_classify(const unsigned char pixels[784]) {\n"
-         "    quorbel_store hidden[QUORBEL_P + 1];\n"
-         "    quorbel_store output[10];\n";
+    if (far_flash) c += Hidden_part_function();
+    c += "int quorbel_outputs(const unsigned char pixels[784], quorbel_output output[10]) {\n"
+         "    quorbel_store hidden[QUORBEL_P + 1];\n";
     if (algorithm == 2) c += "    quorbel_store column[785];\n";
     if (algorithm != 3)
         c += "    const quorbel_store r = QUORBEL_READ_REAL(&quorbel_r), A = QUORBEL_READ_REAL(&quorbel_A),\n"
              "                        B = QUORBEL_READ_REAL(&quorbel_B);\n";
-    c += std::string("    int i, j, k, predicted;\n") + (algorithm == 1 ? "    int t;\n" : "") + "\n";
-    c += "    for (j = 1; j <= QUORBEL_P; ++j) {\n"
-         "        quorbel_store sum = 0;\n"
-         "        quorbel_calc min, numerator, denominator;\n"
-         "        for (i = 0; i <= 784; ++i) {\n"
-         "            quorbel_store w;\n";
-    if (algorithm == 3) {
-        c += "            w = QUORBEL_READ_REAL(&quorbel_W1[j - 1][i]);\n";
-    } else if (algorithm == 2) {
-        c += "            /* Neuron j's column from neuron j - 1's, in place; neuron 1's from the seeds. */\n"
-             "            column[i] = j == 1 ? quorbel_seed(i, A, B) : quorbel_step(column[i], r);\n"
-             "            w = column[i];\n";
-    } else {
-        c += "            /* The weight from its seed: j - 1 steps of the recurrence. */\n"
-             "            w = quorbel_seed(i, A, B);\n"
-             "            for (t = 1; t < j; ++t) w = quorbel_step(w, r);\n";
-    }
-    c += "            sum = (quorbel_store)((quorbel_calc)quorbel_input(pixels, i) * w + sum);\n"
-         "        }\n"
-         "        min = QUORBEL_READ_REAL(&quorbel_hidden_min[j - 1]);\n"
-         "        numerator = (quorbel_calc)sum - min;\n"
-         "        denominator = (quorbel_calc)QUORBEL_READ_REAL(&quorbel_hidden_max[j - 1]) - min;\n"
-         "        hidden[j] = (quorbel_store)((numerator / denominator - (quorbel_calc)0.5) -\n"
-         "                                    QUORBEL_READ_REAL(&quorbel_hidden_mean[j - 1]));\n"
-         "    }\n"
-         "    hidden[0] = 1;\n\n"
+    c += std::string(far_flash ? "    int j, k, predicted;\n" : "    int i, j, k, predicted;\n") +
+         (algorithm == 1 ? "    int t;\n" : "") + "\n";
+    c += far_flash ? Hidden_part_calls(n.P, real) : Hidden_layer_loop(algorithm);
+    c += "    hidden[0] = 1;\n\n"
          "    for (k = 0; k < 10; ++k) {\n"
          "        quorbel_store sum = 0;\n"
          "        for (j = 0; j <= QUORBEL_P; ++j)\n"
@@ -339,6 +453,10 @@ Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real r
          "    for (k = 0; k < 10; ++k)\n"
          "        if (output[k] > output[predicted]) predicted = k;\n"
          "    return predicted;\n"
+         "}\n\n"
+         "int quorbel_classify(const unsigned char pixels[784]) {\n"
+         "    quorbel_output output[10];\n"
+         "    return quorbel_outputs(pixels, output);\n"
          "}\n";
     return out;
 }

@@ -15,7 +15,7 @@
 namespace {
 
 const char* const Usage =
-    "Usage: quorbel-export NETWORK --out DIR [--real long-double|double|float] [--algorithm 1|2|3]\n"
+    "Usage: quorbel-export NETWORK --out DIR [--real long-double|double|float] [--algorithm 1|2|3] [--far-flash]\n"
     "       quorbel-export NETWORK --arduino DIR [--data DIR] [--images N] [--real float|double] [--algorithm 1|2|3]\n";
 
 const char* const Help =
@@ -31,6 +31,9 @@ const char* const Help =
     "                     sine and exponential, the same bits on every IEEE machine\n"
     "  --algorithm N      3 (default): W1 as constant data; 2: one column of W1 in RAM;\n"
     "                     1: no W1, every weight regenerated when used\n"
+    "  --far-flash        Algorithm-3's W1 in tables of at most 32767 bytes, the most\n"
+    "                     avr-gcc takes in one object, for AVRs with more than 64 KiB\n"
+    "                     of flash (the ATmega2560); the header says how to build it\n"
     "  --arduino DIR      write an Arduino library instead: DIR/library.properties, DIR/src/\n"
     "                     with the two files, and the example DIR/examples/Classify, which\n"
     "                     prints the digit and the time of test images held in flash; the\n"
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> network, out, arduino, data, images;
     std::optional<Export_real> real_given;
     int algorithm = 3;
+    bool far_flash = false;
     try {
         for (int k = 1; k < argc; ++k) {
             const std::string arg = argv[k];
@@ -86,6 +90,8 @@ int main(int argc, char** argv) {
                 const std::string v = value();
                 if (v != "1" && v != "2" && v != "3") throw Usage_error{"--algorithm takes 1, 2 or 3, not '" + v + "'"};
                 algorithm = v[0] - '0';
+            } else if (arg == "--far-flash") {
+                far_flash = true;
             } else if (arg.rfind("-", 0) == 0 && arg != "-") {
                 throw Usage_error{"unknown option '" + arg + "'"};
             } else if (network) {
@@ -123,7 +129,7 @@ int main(int argc, char** argv) {
         const auto state = Make_network_state();
         const Network_file file = Load_network(*network, *state);
         const Exported_c c =
-            Export_c(file, *state, real, algorithm, "\"" + std::filesystem::path(*network).filename().string() + "\"");
+            Export_c(file, *state, real, algorithm, "\"" + std::filesystem::path(*network).filename().string() + "\"", far_flash);
         const std::filesystem::path folder(*out);
         // Made only once the network is accepted: a refused one leaves nothing behind.
         if (!std::filesystem::create_directories(folder, error) && error)
