@@ -2,35 +2,55 @@
 # Builds a trained network, exported as C, for small devices, runs it in
 # simulators on MNIST test images and prints a table: one row per device,
 # algorithm and arithmetic, with the flash and RAM the firmware takes, the
-# cycles per image (AVR), the images checked, how many of their predictions
-# equal those of the host build of the same export, and the accuracy.
+# cycles per image (AVR) or the instructions per image (Cortex-M), the images
+# checked, how many of them give the host build's digit and ten outputs bit for
+# bit, how many the trained network's (quorbel-run's), and the accuracy on the
+# first images, the same for every row, beside the program's on all 10000.
 #
 #   scripts/device-check.sh NETWORK [--images N] [--images-alg1 N] [--jobs N] [--keep DIR]
 #
 #   --images N        test images for Algorithm-2 and Algorithm-3 (default 1000)
-#   --images-alg1 N   test images for Algorithm-1, the slow one (default 100)
-#   --jobs N          simulations run side by side (default 4)
-#   --keep DIR        keep the exports, firmware and predictions in DIR
+#   --images-alg1 N   test images for Algorithm-1, the slow one (default 100);
+#                     every row's accuracy is taken on the first of these
+#   --jobs N          simulations run side by side (default: the processors
+#                     available, nproc)
+#   --keep DIR        keep the exports, firmware and outputs in DIR
+#
+# Each device prints every image's digit and ten outputs, the outputs as the
+# hexadecimal digits of their bits. They are compared bit for bit with the host
+# build of the same export, and with quorbel-run --load-network NETWORK
+# --predictions --outputs: where the network's arithmetic is the export's
+# (a network trained with --arithmetic float, exported to float), the outputs
+# must be the program's, bit for bit; where it is not (a network of the x87
+# arithmetic exported to double or float), the export is an approximation, and
+# the table says so and counts only the digits that equal the program's.
 #
 # Devices: ATmega328P (32 KB flash, 2 KB RAM) and ATmega2560 (256 KB, 8 KB) in
 # float, simulated by simavr at 16 MHz; two Cortex-M boards of qemu, in double
 # and in float, with the images read through semihosting: the Stellaris
 # LM3S6965 (Cortex-M3, 256 KB, 64 KB) of lm3s6965evb, all arithmetic in
 # software, and the STM32F405 (Cortex-M4F, 1 MB, 128 KB) of netduinoplus2,
-# float in the FPU. The host build is the system compiler's.
+# float in the FPU. The host build is the system compiler's. Algorithm-3 on the
+# ATmega2560 is the export's --far-flash build, W1 in tables below avr-gcc's
+# 32767 bytes, read through 24-bit addresses (__memx).
+# The Cortex-M rows count instructions, not cycles: qemu models no timing, but
+# under -icount its virtual clock advances by a fixed time per instruction, and
+# the firmware reads SysTick around each image (and calibrates it on a loop of
+# known length). No simulator in Debian gives the cycles of these cores.
 # A build that the device cannot hold is not run: its row gives the bytes
 # needed and the bytes the device has.
 #
-# The test images come from $QUORBEL_MNIST_DIR, the folder a build found, or
-# else from the folder scripts/find-mnist.sh finds (t10k-images-idx3-ubyte and
-# t10k-labels-idx1-ubyte, gzip-compressed or not). quorbel-export is found through $QUORBEL_EXPORT,
-# the build folder build/release or PATH. Missing tools are installed from
-# Debian when the script runs as root.
+# The MNIST files come from $QUORBEL_MNIST_DIR, the folder a build found, or
+# else from the folder scripts/find-mnist.sh finds (the four files under their
+# original names, gzip-compressed or not). quorbel-export and quorbel-run are
+# found through $QUORBEL_EXPORT and $QUORBEL_RUN, the build folder build/release
+# or PATH. Missing tools are installed from Debian when the script runs as root.
 #
-# Exit status: 0 when every build that fits ran and agreed with the host on
-# every image; 1 otherwise (a network file that is refused, a run that fails,
-# a disagreement, a build that fails other than for avr-gcc's 32767-byte limit
-# on one object); 2 bad command line.
+# Exit status: 0 when every build that fits ran and agreed on every image with
+# the host, and with the program where the arithmetic is the network's; 1
+# otherwise (a network file that is refused, a run that fails, a disagreement,
+# a build that fails other than for avr-gcc's 32767-byte limit on one object);
+# 2 bad command line.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 harness=$root/scripts/device
@@ -43,7 +63,7 @@ usage() {
 network=""
 images=1000
 images_alg1=100
-jobs=4
+jobs=$(nproc 2> /dev/null || echo 4)
 keep=""
 whole_number() { [[ $2 =~ ^[0-9]+$ && $2 -ge $3 ]] || { echo "$1 needs a whole number of at least $3, not '$2'" >&2; usage; }; }
 while [[ $# -gt 0 ]]; do
@@ -66,16 +86,28 @@ done
 [[ -n $network ]] || usage
 (( images <= 10000 && images_alg1 <= 10000 )) || { echo "MNIST has 10000 test images" >&2; usage; }
 
-exporter=${QUORBEL_EXPORT:-}
-if [[ -z $exporter ]]; then
-    exporter=$(find "$root/build/release" -name quorbel-export -type f -perm -u+x 2> /dev/null | head -n 1)
-    [[ -n $exporter ]] || exporter=$(command -v quorbel-export || true)
-fi
-[[ -n $exporter && -x $exporter ]] || {
-    echo "device-check: quorbel-export not found; build the project (cmake --preset release &&" \
-         "cmake --build --preset release) or set QUORBEL_EXPORT" >&2
-    exit 1
+program_of() {  # NAME VARIABLE: the program NAME, from $VARIABLE, the build folder or PATH
+    local found=${!2:-}
+    if [[ -z $found ]]; then
+        found=$(find "$root/build/release" -name "$1" -type f -perm -u+x 2> /dev/null | head -n 1)
+        [[ -n $found ]] || found=$(command -v "$1" || true)
+    fi
+    [[ -n $found && -x $found ]] || {
+        echo "device-check: $1 not found; build the project (cmake --preset release &&" \
+             "cmake --build --preset release) or set $2" >&2
+        exit 1
+    }
+    echo "$found"
 }
+exporter=$(program_of quorbel-export QUORBEL_EXPORT)
+runner=$(program_of quorbel-run QUORBEL_RUN)
+[[ -f $network ]] || { echo "device-check: no network file $network" >&2; exit 1; }
+network=$(cd "$(dirname "$network")" && pwd)/$(basename "$network")
+# The arithmetic the network was trained in; a file that names none is of the
+# program's x87 arithmetic.
+arithmetic=$(grep -o -E '"arithmetic"[[:space:]]*:[[:space:]]*"[a-z0-9-]*"' "$network" | head -n 1 |
+             sed -E 's/.*"([a-z0-9-]*)"$/\1/' || true)
+arithmetic=${arithmetic:-x87}
 
 if [[ -n $keep ]]; then
     mkdir -p "$keep"
@@ -86,17 +118,25 @@ else
 fi
 
 # --- the exports: a network file that is refused stops here -------------
+# An export into another arithmetic than the network's approximates it; an
+# exporter that asks for that to be said explicitly is told so.
+approximate_option=$("$exporter" --help | grep -o -E -- '--[a-z-]*approximat[a-z-]*' | head -n 1 || true)
+export_one() {  # FOLDER REAL ALGORITHM [OPTION]
+    local out=$work/$1 extra=()
+    [[ $2 != "$arithmetic" && -n $approximate_option ]] && extra+=("$approximate_option")
+    rm -rf -- "$out"
+    mkdir -p "$out"
+    if ! "$exporter" "$network" --out "$out" --real "$2" --algorithm "$3" "${extra[@]}" "${@:4}" > "$work/export.log" 2>&1; then
+        cat "$work/export.log" >&2
+        exit 1
+    fi
+}
 for algorithm in 1 2 3; do
     for real in double float; do
-        out=$work/export-$algorithm-$real
-        rm -rf -- "$out"
-        mkdir -p "$out"
-        if ! "$exporter" "$network" --out "$out" --real "$real" --algorithm "$algorithm" > "$work/export.log" 2>&1; then
-            cat "$work/export.log" >&2
-            exit 1
-        fi
+        export_one "export-$algorithm-$real" "$real" "$algorithm"
     done
 done
+export_one export-3-float-far float 3 --far-flash
 
 # --- tools ---------------------------------------------------------------
 packages=(gcc-avr avr-libc binutils-avr simavr libsimavr-dev libelf-dev
@@ -118,6 +158,15 @@ fi
 
 # --- test images ---------------------------------------------------------
 mnist=${QUORBEL_MNIST_DIR:-$(bash "$root/scripts/find-mnist.sh")}
+# The data folder of the program's own run, under the names it opens.
+mkdir -p "$work/data/Mnist"
+for original in train-images-idx3-ubyte train-labels-idx1-ubyte t10k-images-idx3-ubyte t10k-labels-idx1-ubyte; do
+    opened=$work/data/Mnist/${original/-idx/.idx}
+    if [[ -f $mnist/$original ]]; then ln -sf -- "$mnist/$original" "$opened"
+    elif [[ -f $mnist/$original.gz ]]; then gzip -dc -- "$mnist/$original.gz" > "$opened"
+    else echo "device-check: $mnist holds no $original or $original.gz" >&2; exit 1
+    fi
+done
 test_file() {  # ORIGINAL_NAME SHA256 SKIP COUNT_BYTES TARGET
     local source
     if [[ -f $mnist/$1.gz ]]; then source=(gzip -dc -- "$mnist/$1.gz")
@@ -139,27 +188,51 @@ for algorithm in 1 2 3; do
     head -c $(($(count_of $algorithm) * 784)) "$work/images.bin" > "$work/images-$algorithm.bin"
 done
 
-# --- the host's predictions ---------------------------------------------
-for algorithm in 1 2 3; do
-    for real in double float; do
-        out=$work/export-$algorithm-$real
-        gcc -std=c99 -O2 -ffp-contract=off -I "$out" -o "$out/host-check" "$harness/host_check.c" "$out"/*.c -lm
-        "$out/host-check" "$work/images-$algorithm.bin" > "$out/host.txt"
-    done
+# --- the program's outputs and the host's -------------------------------
+# quorbel-run tests the network on all 10000 images in its own arithmetic.
+if ! "$runner" --workdir "$work/data" --no-pause --algorithms 3 --load-network "$network" \
+        --predictions "$work/program.csv" --outputs > /dev/null 2> "$work/program.log"; then
+    tail -n 3 "$work/program.log" >&2
+    echo "device-check: quorbel-run could not test $network" >&2
+    exit 1
+fi
+gcc -std=c99 -O2 -Wall -o "$work/program-outputs" "$harness/program_outputs.c"
+"$work/program-outputs" 4 < "$work/program.csv" > "$work/program-float.txt"
+"$work/program-outputs" 8 < "$work/program.csv" > "$work/program-double.txt"
+# The accuracy of every row is taken on the same first images.
+same_images=$(( images < images_alg1 ? images : images_alg1 ))
+program_correct_all=$(awk -F, 'NR > 1 && $2 == $3 { n++ } END { print n + 0 }' "$work/program.csv")
+program_correct_same=$(head -n "$same_images" "$work/program-float.txt" | cut -d' ' -f1 | paste -d' ' - "$work/labels.txt" |
+                       awk '$1 == $2 { n++ } END { print n + 0 }')
+for out in "$work"/export-*; do
+    algorithm=$(basename "$out" | cut -d- -f2)
+    gcc -std=c99 -O2 -ffp-contract=off -I "$out" -o "$out/host-check" "$harness/host_check.c" "$out"/*.c -lm
+    "$out/host-check" "$work/images-$algorithm.bin" > "$out/host.txt"
 done
 gcc -std=gnu99 -O2 -Wall -o "$work/avr-sim" "$harness/avr_sim.c" -lsimavr -lelf
 
+# Lines that are equal in two files, line by line.
+same_lines() { paste -d'|' "$1" "$2" | awk -F'|' '$1 == $2 { n++ } END { print n + 0 }'; }
+
 # --- one row: build, measure, run, compare -------------------------------
 # Writes $work/rows/KEY: device, algorithm, real, flash, static RAM, stack,
-# mean cycles, images, agreeing, correct, note, failed (separated by 0x1F,
-# which, unlike a tab, keeps empty fields apart).
+# mean cycles, mean instructions, images, agreeing with the host, agreeing with
+# the program, correct among the first $same_images, note, failed (separated
+# by 0x1F, which, unlike a tab, keeps empty fields apart).
 row() {  # KEY DEVICE ALGORITHM REAL
     local key=$1 device=$2 algorithm=$3 real=$4
     local dir=$work/$key out=$work/export-$algorithm-$real
-    local flash_has ram_has sizes flash ram stack="" cycles="" checked="" agree="" correct="" note="" failed=0
-    local started=$SECONDS
+    local flash_has ram_has sizes flash ram stack="" cycles="" instructions="" checked="" agree=""
+    local as_program="" correct="" note="" failed=0 constants="const __flash"
+    local started=$SECONDS count
+    count=$(count_of "$algorithm")
+    echo "device-check: $(date +%T) started $device, Algorithm-$algorithm, $real ($count images)" >&2
     rm -rf -- "$dir"
     mkdir -p "$dir"
+    if [[ $device == ATmega2560 && $algorithm == 3 ]]; then
+        out=$work/export-3-$real-far
+        constants="const __memx"
+    fi
     case $device in
         ATmega328P | ATmega2560)
             local mcu=${device,,}
@@ -167,7 +240,7 @@ row() {  # KEY DEVICE ALGORITHM REAL
             # The device's own limits are lifted for the link so that a build
             # too big still gets its sizes; they are compared below.
             if avr-gcc -std=gnu99 -Os -mmcu="$mcu" -ffp-contract=off -ffunction-sections -fdata-sections \
-                "-DQUORBEL_CONST=const __flash" -I "$out" -Wl,--gc-sections -Wl,--defsym=__TEXT_REGION_LENGTH__=8M \
+                "-DQUORBEL_CONST=$constants" -I "$out" -Wl,--gc-sections -Wl,--defsym=__TEXT_REGION_LENGTH__=8M \
                 -Wl,--defsym=__DATA_REGION_LENGTH__=0xff00 -o "$dir/firmware.elf" \
                 "$harness/avr_firmware.c" "$out"/*.c -lm > "$dir/build.log" 2>&1; then
                 sizes=$(avr-size "$dir/firmware.elf" | tail -n 1)
@@ -229,8 +302,8 @@ row() {  # KEY DEVICE ALGORITHM REAL
                 local status=0
                 "$work/avr-sim" "$mcu" "$dir/firmware.elf" "$dir/images.bin" > "$dir/run.txt" 2> "$dir/run.log" || status=$?
                 if (( status == 0 || status == 3 )); then
-                    grep -v '^stack' "$dir/run.txt" | cut -d' ' -f1 > "$dir/predictions.txt"
-                    cycles=$(grep -v '^stack' "$dir/run.txt" | awk '{ s += $2 } END { if (NR) printf "%.0f", s / NR }')
+                    grep -v '^stack' "$dir/run.txt" | cut -d' ' -f1-11 > "$dir/outputs.txt"
+                    cycles=$(grep -v '^stack' "$dir/run.txt" | awk '{ s += $12 } END { if (NR) printf "%.0f", s / NR }')
                     stack=$(awk '/^stack/ { print $2 }' "$dir/run.txt")
                     # avr-sim's 3: the stack ran out of RAM.
                     (( status == 0 )) || stack=$((ram_has - ram))
@@ -238,35 +311,50 @@ row() {  # KEY DEVICE ALGORITHM REAL
             LM3S6965 | STM32F405)
                 local board=lm3s6965evb
                 [[ $device == STM32F405 ]] && board=netduinoplus2
-                if (cd "$dir" && qemu-system-arm -M "$board" -nographic -monitor none -serial none \
+                # 256 ns per instruction: several SysTick ticks on both boards,
+                # so that the ticks round to whole instructions.
+                if (cd "$dir" && qemu-system-arm -M "$board" -nographic -monitor none -serial none -icount shift=8 \
                         -semihosting-config enable=on,target=native -kernel firmware.elf) > "$dir/run.log" 2>&1; then
-                    grep -v '^stack' "$dir/predictions.txt" > "$dir/digits.txt" || true
+                    local per_2000
+                    per_2000=$(awk '/^ticks-per-2000/ { print $2 }' "$dir/predictions.txt")
+                    grep -v -E '^(stack|ticks)' "$dir/predictions.txt" | cut -d' ' -f1-11 > "$dir/outputs.txt"
+                    instructions=$(grep -v -E '^(stack|ticks)' "$dir/predictions.txt" |
+                                   awk -v per="$per_2000" '{ s += $12 * 2000 / per } END { if (NR && per > 0) printf "%.0f", s / NR }')
                     stack=$(awk '/^stack/ { print $2 }' "$dir/predictions.txt")
-                    mv "$dir/digits.txt" "$dir/predictions.txt"
                 else ran=0; fi ;;
         esac
         if (( ran == 0 )) || [[ -z $stack ]]; then
             case $device in
                 ATmega*) note="the run failed: $(tail -n 1 "$dir/run.log")" ;;
-                *) note="the run failed: a fault or an error after $(grep -c -v '^stack' "$dir/predictions.txt" 2> /dev/null || echo 0) images" ;;
+                *) note="the run failed: a fault or an error after $(grep -c -v -E '^(stack|ticks)' "$dir/predictions.txt" 2> /dev/null || echo 0) images" ;;
             esac
             failed=1
         else
-            checked=$(wc -l < "$dir/predictions.txt")
-            agree=$(paste -d' ' "$dir/predictions.txt" "$out/host.txt" | awk '$1 == $2 { n++ } END { print n + 0 }')
-            correct=$(paste -d' ' "$dir/predictions.txt" "$work/labels.txt" | awk '$1 == $2 { n++ } END { print n + 0 }')
-            (( checked == $(count_of "$algorithm") && agree == checked )) || failed=1
+            checked=$(wc -l < "$dir/outputs.txt")
+            agree=$(same_lines "$dir/outputs.txt" "$out/host.txt")
+            head -n "$checked" "$work/program-$real.txt" > "$dir/program.txt"
+            if [[ $real == "$arithmetic" ]]; then
+                as_program=$(same_lines "$dir/outputs.txt" "$dir/program.txt")
+                (( as_program == checked )) || failed=1
+            else
+                as_program=$(same_lines <(cut -d' ' -f1 "$dir/outputs.txt") <(cut -d' ' -f1 "$dir/program.txt"))
+            fi
+            correct=$(head -n "$same_images" "$dir/outputs.txt" | cut -d' ' -f1 | paste -d' ' - "$work/labels.txt" |
+                      awk '$1 == $2 { n++ } END { print n + 0 }')
+            (( checked == count && agree == checked )) || failed=1
             # A stack that left no painted byte ran into the static data.
             if (( ram + stack >= ram_has )); then
                 note="does not fit: the stack took all $stack bytes left beside $ram bytes of static data, the $device has $ram_has"
-                checked="" cycles="" failed=0
+                checked="" cycles="" instructions="" failed=0
             fi
         fi
     fi
     local IFS=$'\x1f'
-    echo "$device${IFS}$algorithm${IFS}$real${IFS}${flash:-}${IFS}${ram:-}${IFS}$stack${IFS}$cycles${IFS}$checked${IFS}$agree${IFS}$correct${IFS}$note${IFS}$failed" \
+    echo "$device${IFS}$algorithm${IFS}$real${IFS}${flash:-}${IFS}${ram:-}${IFS}$stack${IFS}$cycles${IFS}$instructions${IFS}$checked${IFS}$agree${IFS}$as_program${IFS}$correct${IFS}$note${IFS}$failed" \
         > "$work/rows/$key"
-    echo "device-check: $device, Algorithm-$algorithm, $real: ${note:-$agree of $checked agree} ($((SECONDS - started)) s)" >&2
+    local outcome="${agree:-0} of ${checked:-0} as the host, ${as_program:-0} as the program"
+    [[ -n $note ]] && outcome=$note
+    echo "device-check: $(date +%T) ended $device, Algorithm-$algorithm, $real: $outcome ($((SECONDS - started)) s)" >&2
 }
 
 mkdir -p "$work/rows"
@@ -287,13 +375,23 @@ wait
 
 # --- the table -----------------------------------------------------------
 dash="—"
-echo "Network: $network ($(sha256sum "$network" | cut -c1-16)), host build: $(gcc -dumpfullversion) on $(uname -m)"
+echo "Network: $network ($(sha256sum "$network" | cut -c1-16)), trained in the $arithmetic arithmetic;" \
+     "host build: $(gcc -dumpfullversion) on $(uname -m)"
+echo "The program (quorbel-run, Algorithm-3): $(awk -v c="$program_correct_all" 'BEGIN { printf "%.2f %%", c / 100 }') of all" \
+     "10000 test images, $(awk -v c="$program_correct_same" -v n="$same_images" 'BEGIN { printf "%.2f %%", 100 * c / n }')" \
+     "of the first $same_images, on which every row's accuracy is taken."
+for real in double float; do
+    [[ $real == "$arithmetic" ]] ||
+        echo "The $real exports approximate this $arithmetic network: their outputs are compared with the host build's," \
+             "their digits with the program's."
+done
 echo
-echo "| device | algorithm | real | flash bytes | RAM bytes (static + stack) | cycles per image | ms per image at 16 MHz | images | agree with host | accuracy |"
-echo "|---|---|---|---:|---:|---:|---:|---:|---:|---:|"
+echo "| device | algorithm | real | flash bytes | RAM bytes (static + stack) | cycles per image | ms per image at 16 MHz | instructions per image (qemu -icount) | images | digit and outputs as the host build | as the program | accuracy, first $same_images images |"
+echo "|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 status=0
 for key in "${keys[@]}"; do
-    IFS=$'\x1f' read -r device algorithm real flash ram stack cycles checked agree correct note failed < "$work/rows/$key"
+    IFS=$'\x1f' read -r device algorithm real flash ram stack cycles instructions checked agree as_program correct note failed \
+        < "$work/rows/$key"
     [[ $failed == 0 ]] || status=1
     name=$device
     [[ $device == LM3S6965 ]] && name="LM3S6965 (Cortex-M3)"
@@ -301,7 +399,7 @@ for key in "${keys[@]}"; do
     ram_text=${ram:-$dash}
     [[ -n $stack && -n $ram ]] && ram_text="$((ram + stack)) ($ram + $stack)"
     if [[ -n $note && -z $checked ]]; then
-        echo "| $name | $algorithm | $real | ${flash:-$dash} | $ram_text | $dash | $dash | $note | $dash | $dash |"
+        echo "| $name | $algorithm | $real | ${flash:-$dash} | $ram_text | $dash | $dash | $dash | $note | $dash | $dash | $dash |"
         continue
     fi
     cycle_text=$dash ms_text=$dash
@@ -309,7 +407,9 @@ for key in "${keys[@]}"; do
         cycle_text=$cycles
         ms_text=$(awk -v c="$cycles" 'BEGIN { printf "%.1f", c / 16000 }')
     fi
-    accuracy=$(awk -v c="$correct" -v n="$checked" 'BEGIN { printf "%.2f %%", 100 * c / n }')
-    echo "| $name | $algorithm | $real | $flash | $ram_text | $cycle_text | $ms_text | $checked | $agree of $checked | $accuracy${note:+ ($note)} |"
+    program_text="$as_program of $checked"
+    [[ $real == "$arithmetic" ]] || program_text="$as_program of $checked digits (an approximation)"
+    accuracy=$(awk -v c="$correct" -v n="$same_images" 'BEGIN { printf "%.2f %%", 100 * c / n }')
+    echo "| $name | $algorithm | $real | $flash | $ram_text | $cycle_text | $ms_text | ${instructions:-$dash} | $checked | $agree of $checked | $program_text | $accuracy${note:+ ($note)} |"
 done
 exit $status

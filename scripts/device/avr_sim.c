@@ -3,8 +3,9 @@
      avr-sim MCU FIRMWARE.elf IMAGES
 
    IMAGES holds images of 784 bytes each, in the IDX file's order. Prints one
-   line per image, "DIGIT CYCLES" (the cycles from handing over the image to
-   receiving the digit), then "stack BYTES", the deepest the stack went below
+   line per image, "DIGIT OUTPUTS CYCLES": the ten outputs as the hexadecimal
+   digits of their bits, and the cycles from handing over the image to
+   receiving the digit; then "stack BYTES", the deepest the stack went below
    the top of RAM: the RAM is filled with a pattern before the firmware starts,
    and the lowest byte above the static data that no longer holds it marks the
    stack's peak. Exit status 3 when the stack runs into the static data or out
@@ -28,7 +29,7 @@ static const avr_cycle_count_t cycle_limit = 20000000000ull;
 static struct {
     FILE *images;
     long next;
-    uint16_t told[2];
+    uint16_t told[4]; /* image, outputs, bytes of one output, end of the static data */
     int told_bytes;
     avr_cycle_count_t started;
     int busy, finished, failed;
@@ -38,7 +39,7 @@ static void on_gpior1(avr_t *avr, avr_io_addr_t addr, uint8_t value, void *param
 {
     (void)param;
     avr->data[addr] = value;
-    if (run.told_bytes < 4) {
+    if (run.told_bytes < 8) {
         run.told[run.told_bytes / 2] |= (uint16_t)(value << (8 * (run.told_bytes % 2)));
         run.told_bytes++;
     }
@@ -49,8 +50,9 @@ static void on_gpior0(avr_t *avr, avr_io_addr_t addr, uint8_t value, void *param
     (void)param;
     avr->data[addr] = value;
     if (value == ask_next) {
-        if (run.told_bytes < 4 || run.told[0] + (unsigned)image_bytes > avr->ramend + 1u) {
-            fprintf(stderr, "avr-sim: the firmware did not say where its image buffer is\n");
+        if (run.told_bytes < 8 || run.told[0] + (unsigned)image_bytes > avr->ramend + 1u ||
+            (run.told[2] != 4 && run.told[2] != 8) || run.told[1] + 10u * run.told[2] > avr->ramend + 1u) {
+            fprintf(stderr, "avr-sim: the firmware did not say where its image buffer and outputs are\n");
             run.failed = 1;
             return;
         }
@@ -68,7 +70,15 @@ static void on_gpior0(avr_t *avr, avr_io_addr_t addr, uint8_t value, void *param
         run.busy = 1;
         run.started = avr->cycle;
     } else if (run.busy) {
-        printf("%u %llu\n", value, (unsigned long long)(avr->cycle - run.started));
+        const avr_cycle_count_t cycles = avr->cycle - run.started;
+        printf("%u", value);
+        for (int k = 0; k < 10; k++) {
+            const uint8_t *bytes = avr->data + run.told[1] + k * run.told[2];
+            printf(" ");
+            for (int b = run.told[2] - 1; b >= 0; b--) /* the AVR is little-endian */
+                printf("%02x", bytes[b]);
+        }
+        printf(" %llu\n", (unsigned long long)cycles);
         run.busy = 0;
     }
 }
@@ -115,7 +125,7 @@ int main(int argc, char **argv)
         int state = avr_run(avr);
         if (state == cpu_Done || state == cpu_Crashed) {
             unsigned sp = avr->data[R_SPL] | (unsigned)avr->data[R_SPH] << 8;
-            if (run.told_bytes == 4 && (sp < run.told[1] || sp > avr->ramend)) {
+            if (run.told_bytes == 8 && (sp < run.told[3] || sp > avr->ramend)) {
                 fprintf(stderr, "avr-sim: the stack ran out of RAM at image %ld\n", run.next);
                 return 3;
             }
@@ -130,11 +140,11 @@ int main(int argc, char **argv)
     }
     if (run.failed)
         return 1;
-    unsigned lowest = run.told[1];
+    unsigned lowest = run.told[3];
     while (lowest <= avr->ramend && avr->data[lowest] == paint)
         lowest++;
     printf("stack %u\n", avr->ramend + 1 - lowest);
-    if (lowest == run.told[1]) {
+    if (lowest == run.told[3]) {
         fprintf(stderr, "avr-sim: the stack ran into the static data\n");
         return 3;
     }

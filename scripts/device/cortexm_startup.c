@@ -19,6 +19,8 @@ static void semihost_exit_error(void)
 }
 
 void Fault_Handler(void) { semihost_exit_error(); }
+/* The firmware's own, when it counts SysTick's wraps. */
+void SysTick_Handler(void) __attribute__((weak, alias("Fault_Handler")));
 
 void Reset_Handler(void)
 {
@@ -45,5 +47,5 @@ void Reset_Handler(void)
 __attribute__((section(".isr_vector"), used)) static void (*const vectors[16])(void) = {
     (void (*)(void))(uintptr_t)&_estack, Reset_Handler, Fault_Handler, Fault_Handler,
     Fault_Handler, Fault_Handler, Fault_Handler, 0, 0, 0, 0, Fault_Handler, Fault_Handler, 0,
-    Fault_Handler, Fault_Handler,
+    Fault_Handler, SysTick_Handler,
 };

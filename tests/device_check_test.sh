@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# scripts/device-check.sh end to end on a P = 25 network trained for one epoch,
+# a few images per device: every build that fits runs and gives the host
+# build's digit and outputs bit for bit; the ATmega2560 runs Algorithm-3 from
+# far flash; every Cortex-M row counts instructions; each simulation has its
+# start and end line; the program's accuracy stands above the table.
+#
+#   device_check_test.sh BUILD_FOLDER MNIST_FOLDER
+#
+# Exit status 77 (skipped) when the simulators or cross-compilers are missing.
+set -euo pipefail
+[[ $# -eq 2 ]] || { echo "usage: $0 BUILD_FOLDER MNIST_FOLDER" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+mnist=$2
+root=$(cd "$(dirname "$0")/.." && pwd)
+for tool in avr-gcc simavr arm-none-eabi-gcc qemu-system-arm; do
+    command -v "$tool" > /dev/null || { echo "skipped: no $tool"; exit 77; }
+done
+[[ -f /usr/include/simavr/sim_avr.h ]] || { echo "skipped: no libsimavr-dev"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf -- "$work"' EXIT
+failed=0
+check() {  # WHAT CONDITION...
+    local what=$1
+    shift
+    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; fi
+}
+
+QUORBEL_TPATTERN=$build/data/quorbel-tpattern bash "$root/scripts/get-mnist.sh" --from "$mnist" "$work/data" > /dev/null
+"$build/app/runner/quorbel-run" --workdir "$work/data" --no-pause --seed 1 --P 25 --epochs 1 --algorithms 3 \
+    --save-network "$work/network.json" > /dev/null 2>&1
+status=0
+QUORBEL_EXPORT=$build/app/export/quorbel-export QUORBEL_RUN=$build/app/runner/quorbel-run QUORBEL_MNIST_DIR=$mnist \
+    bash "$root/scripts/device-check.sh" "$work/network.json" --images 3 --images-alg1 1 --jobs 4 \
+    > "$work/table.md" 2> "$work/log" || status=$?
+cat "$work/table.md"
+check "the check passes" test "$status" -eq 0
+rows=$(grep -c -E '^\| (ATmega|LM3S|STM32)' "$work/table.md" || true)
+check "18 rows" test "$rows" -eq 18
+check "a start and an end line for every row" \
+    test "$(grep -c -E '^device-check: [0-9:]{8} started ' "$work/log")" -eq 18 -a \
+         "$(grep -c -E '^device-check: [0-9:]{8} ended .*\([0-9]+ s\)$' "$work/log")" -eq 18
+check "the program's accuracy on all 10000 images" \
+    grep -q -E '^The program \(quorbel-run, Algorithm-3\): [0-9.]+ % of all 10000 test images, [0-9.]+ % of the first 1' \
+    "$work/table.md"
+check "the x87 network's exports are called approximations" \
+    grep -q '^The float exports approximate this x87 network' "$work/table.md"
+
+# Fields of a row, split at " | ": 2 algorithm, 3 real, 6 cycles, 8
+# instructions, 10 as the host, 11 as the program.
+field() { awk -F' [|] ' -v d="$1" -v a="$2" -v r="$3" -v f="$4" '$1 ~ "^[|] " d && $2 == a && $3 == r { print $f }' "$work/table.md"; }
+for device in ATmega2560 LM3S6965 STM32F405; do
+    reals=(float)
+    [[ $device == ATmega* ]] || reals=(double float)
+    for real in "${reals[@]}"; do
+        for algorithm in 1 2 3; do
+            images=3
+            [[ $algorithm == 1 ]] && images=1
+            what="$device, Algorithm-$algorithm, $real"
+            check "$what: as the host bit for bit" test "$(field "$device" "$algorithm" "$real" 10)" == "$images of $images"
+            check "$what: the program's digits" \
+                test "$(field "$device" "$algorithm" "$real" 11)" == "$images of $images digits (an approximation)"
+            if [[ $device == ATmega* ]]; then
+                check "$what: cycles" grep -q -E '^[0-9]{6,}$' <<< "$(field "$device" "$algorithm" "$real" 6)"
+            else
+                check "$what: instructions" grep -q -E '^[0-9]{5,}$' <<< "$(field "$device" "$algorithm" "$real" 8)"
+            fi
+        done
+    done
+done
+# The instructions fall with the work: Algorithm-1 regenerates every weight,
+# Algorithm-2 one column, Algorithm-3 none.
+for device in LM3S6965 STM32F405; do
+    for real in double float; do
+        check "$device, $real: fewer instructions from Algorithm-1 to 3" \
+            test "$(field $device 1 $real 8)" -gt "$(field $device 2 $real 8)" -a \
+                 "$(field $device 2 $real 8)" -gt "$(field $device 3 $real 8)"
+    done
+done
+check "the ATmega328P runs Algorithm-1" test "$(field ATmega328P 1 float 10)" == "1 of 1"
+
+# A copy of the check whose host build flips the lowest bit of every float
+# output: each float row differs from the host in every image, and the check fails.
+mkdir -p "$work/copy"
+cp -r "$root/scripts" "$work/copy/"
+sed -i 's/(unsigned long)bits)/(unsigned long)(bits ^ 1u))/' "$work/copy/scripts/device/host_check.c"
+grep -q 'bits ^ 1u' "$work/copy/scripts/device/host_check.c" || { echo "FAILED: the planted difference"; exit 1; }
+status=0
+QUORBEL_EXPORT=$build/app/export/quorbel-export QUORBEL_RUN=$build/app/runner/quorbel-run QUORBEL_MNIST_DIR=$mnist \
+    bash "$work/copy/scripts/device-check.sh" "$work/network.json" --images 3 --images-alg1 1 --jobs 4 \
+    > "$work/table.md" 2> "$work/log" || status=$?
+check "a difference from the host fails the check" test "$status" -eq 1
+check "and shows in the float rows" test "$(field STM32F405 3 float 10)" == "0 of 3"
+check "but not in the double rows" test "$(field STM32F405 3 double 10)" == "3 of 3"
+exit $failed
