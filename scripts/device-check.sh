@@ -211,6 +211,30 @@ for out in "$work"/export-*; do
 done
 gcc -std=gnu99 -O2 -Wall -o "$work/avr-sim" "$harness/avr_sim.c" -lsimavr -lelf
 
+# What each float operation costs on each AVR, measured in the same simulator
+# with the same compiler and flags as the firmware: multiply, add, divide, int
+# to float, float to long, the export's sine and exponential, in cycles.
+head -c $((8 * 784)) /dev/zero > "$work/cost-images.bin"
+for mcu in atmega328p atmega2560; do
+    avr-gcc -std=gnu99 -Os -mmcu="$mcu" -ffp-contract=off "-DQUORBEL_CONST=const __flash" -I "$work/export-1-float" \
+        -o "$work/costs-$mcu.elf" "$harness/avr_costs.c"
+    "$work/avr-sim" "$mcu" "$work/costs-$mcu.elf" "$work/cost-images.bin" 2> /dev/null |
+        awk '/^stack/ { next } NR == 1 { base = $12; next } { printf "%s%.1f", (NR > 2 ? " " : ""), ($12 - base) / 64 } END { print "" }' \
+        > "$work/costs-$mcu.txt"
+done
+# The cycles that the operations of one image take at these costs, for P
+# hidden neurons; no memory reads, loops or calls.
+bound() {  # MCU ALGORITHM P
+    awk -v a="$2" -v P="$3" '{
+        mul = $1; add = $2; div = $3; to_float = $4; sine = $6; exp_ = $7
+        seed = to_float + 2 * div + 2 * mul + sine; step = 2 * mul + add
+        ops = 785 * P * (mul + add) + P * (4 * add + div) + 10 * (P + 1) * (mul + add) + 10 * (exp_ + add + div)
+        if (a == 2) ops += 785 * seed + 785 * (P - 1) * step
+        if (a == 1) ops += 785 * P * seed + 785 * P * (P - 1) / 2 * step
+        printf "%.0f", ops
+    }' "$work/costs-$1.txt"
+}
+
 # Lines that are equal in two files, line by line.
 same_lines() { paste -d'|' "$1" "$2" | awk -F'|' '$1 == $2 { n++ } END { print n + 0 }'; }
 
@@ -385,9 +409,18 @@ for real in double float; do
         echo "The $real exports approximate this $arithmetic network: their outputs are compared with the host build's," \
              "their digits with the program's."
 done
+for mcu in atmega328p atmega2560; do
+    read -r mul add div to_float to_long sine exp_ < "$work/costs-$mcu.txt"
+    echo "Cycles of one float operation on the ${mcu/atmega/ATmega} (simavr): multiply $mul, add $add, divide $div," \
+         "int to float $to_float, float to long $to_long, sine $sine, exponential $exp_."
+done | sed 's/ATmega328p/ATmega328P/'
+echo "The bound is what an image's operations cost at these prices: 785 P multiplications and additions, the" \
+     "fh and output layers, and the seeds (a conversion, 2 divisions, 2 multiplications, a sine) and steps" \
+     "(2 multiplications, an addition) of W1: 785 and 785 (P - 1) for Algorithm-2, 785 P and 785 P (P - 1) / 2 for Algorithm-1."
 echo
-echo "| device | algorithm | real | flash bytes | RAM bytes (static + stack) | cycles per image | ms per image at 16 MHz | instructions per image (qemu -icount) | images | digit and outputs as the host build | as the program | accuracy, first $same_images images |"
-echo "|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| device | algorithm | real | flash bytes | RAM bytes (static + stack) | cycles per image | ms per image at 16 MHz | bound: operations × cost | measured ÷ bound | instructions per image (qemu -icount) | images | digit and outputs as the host build | as the program | accuracy, first $same_images images |"
+echo "|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+P=$(grep -m 1 -o -E '^#define QUORBEL_P [0-9]+' "$work/export-1-float/quorbel_network.h" | grep -o -E '[0-9]+$')
 status=0
 for key in "${keys[@]}"; do
     IFS=$'\x1f' read -r device algorithm real flash ram stack cycles instructions checked agree as_program correct note failed \
@@ -399,17 +432,19 @@ for key in "${keys[@]}"; do
     ram_text=${ram:-$dash}
     [[ -n $stack && -n $ram ]] && ram_text="$((ram + stack)) ($ram + $stack)"
     if [[ -n $note && -z $checked ]]; then
-        echo "| $name | $algorithm | $real | ${flash:-$dash} | $ram_text | $dash | $dash | $dash | $note | $dash | $dash | $dash |"
+        echo "| $name | $algorithm | $real | ${flash:-$dash} | $ram_text | $dash | $dash | $dash | $dash | $dash | $note | $dash | $dash | $dash |"
         continue
     fi
-    cycle_text=$dash ms_text=$dash
+    cycle_text=$dash ms_text=$dash bound_text=$dash ratio_text=$dash
     if [[ -n $cycles ]]; then
         cycle_text=$cycles
         ms_text=$(awk -v c="$cycles" 'BEGIN { printf "%.1f", c / 16000 }')
+        bound_text=$(bound "${device,,}" "$algorithm" "$P")
+        ratio_text=$(awk -v c="$cycles" -v b="$bound_text" 'BEGIN { printf "%.2f", c / b }')
     fi
     program_text="$as_program of $checked"
     [[ $real == "$arithmetic" ]] || program_text="$as_program of $checked digits (an approximation)"
     accuracy=$(awk -v c="$correct" -v n="$same_images" 'BEGIN { printf "%.2f %%", 100 * c / n }')
-    echo "| $name | $algorithm | $real | $flash | $ram_text | $cycle_text | $ms_text | ${instructions:-$dash} | $checked | $agree of $checked | $program_text | $accuracy${note:+ ($note)} |"
+    echo "| $name | $algorithm | $real | $flash | $ram_text | $cycle_text | $ms_text | $bound_text | $ratio_text | ${instructions:-$dash} | $checked | $agree of $checked | $program_text | $accuracy${note:+ ($note)} |"
 done
 exit $status

@@ -2,8 +2,9 @@
 # scripts/device-check.sh end to end on a P = 25 network trained for one epoch,
 # a few images per device: every build that fits runs and gives the host
 # build's digit and outputs bit for bit; the ATmega2560 runs Algorithm-3 from
-# far flash; every Cortex-M row counts instructions; each simulation has its
-# start and end line; the program's accuracy stands above the table.
+# far flash; every Cortex-M row counts instructions, every AVR row its cycles
+# beside their bound; each simulation has its start and end line; the
+# program's accuracy stands above the table; a difference fails the check.
 #
 #   device_check_test.sh BUILD_FOLDER MNIST_FOLDER
 #
@@ -46,8 +47,8 @@ check "the program's accuracy on all 10000 images" \
 check "the x87 network's exports are called approximations" \
     grep -q '^The float exports approximate this x87 network' "$work/table.md"
 
-# Fields of a row, split at " | ": 2 algorithm, 3 real, 6 cycles, 8
-# instructions, 10 as the host, 11 as the program.
+# Fields of a row, split at " | ": 2 algorithm, 3 real, 6 cycles, 8 their
+# bound, 9 the ratio, 10 instructions, 12 as the host, 13 as the program.
 field() { awk -F' [|] ' -v d="$1" -v a="$2" -v r="$3" -v f="$4" '$1 ~ "^[|] " d && $2 == a && $3 == r { print $f }' "$work/table.md"; }
 for device in ATmega2560 LM3S6965 STM32F405; do
     reals=(float)
@@ -57,13 +58,15 @@ for device in ATmega2560 LM3S6965 STM32F405; do
             images=3
             [[ $algorithm == 1 ]] && images=1
             what="$device, Algorithm-$algorithm, $real"
-            check "$what: as the host bit for bit" test "$(field "$device" "$algorithm" "$real" 10)" == "$images of $images"
+            check "$what: as the host bit for bit" test "$(field "$device" "$algorithm" "$real" 12)" == "$images of $images"
             check "$what: the program's digits" \
-                test "$(field "$device" "$algorithm" "$real" 11)" == "$images of $images digits (an approximation)"
+                test "$(field "$device" "$algorithm" "$real" 13)" == "$images of $images digits (an approximation)"
             if [[ $device == ATmega* ]]; then
                 check "$what: cycles" grep -q -E '^[0-9]{6,}$' <<< "$(field "$device" "$algorithm" "$real" 6)"
+                check "$what: their bound and the ratio" grep -q -E '^[0-9]{6,} [0-9]+[.][0-9]{2}$' \
+                    <<< "$(field "$device" "$algorithm" "$real" 8) $(field "$device" "$algorithm" "$real" 9)"
             else
-                check "$what: instructions" grep -q -E '^[0-9]{5,}$' <<< "$(field "$device" "$algorithm" "$real" 8)"
+                check "$what: instructions" grep -q -E '^[0-9]{5,}$' <<< "$(field "$device" "$algorithm" "$real" 10)"
             fi
         done
     done
@@ -73,11 +76,20 @@ done
 for device in LM3S6965 STM32F405; do
     for real in double float; do
         check "$device, $real: fewer instructions from Algorithm-1 to 3" \
-            test "$(field $device 1 $real 8)" -gt "$(field $device 2 $real 8)" -a \
-                 "$(field $device 2 $real 8)" -gt "$(field $device 3 $real 8)"
+            test "$(field $device 1 $real 10)" -gt "$(field $device 2 $real 10)" -a \
+                 "$(field $device 2 $real 10)" -gt "$(field $device 3 $real 10)"
     done
 done
-check "the ATmega328P runs Algorithm-1" test "$(field ATmega328P 1 float 10)" == "1 of 1"
+check "the ATmega328P runs Algorithm-1" test "$(field ATmega328P 1 float 12)" == "1 of 1"
+# Algorithm-1 is almost nothing but the operations counted: its cycles are
+# within a few per cent of its bound (a step or a division more or less per
+# weight is 3 %), or the counts are not the export's.
+for device in ATmega328P ATmega2560; do
+    check "$device: Algorithm-1 near its bound" \
+        awk -v r="$(field $device 1 float 9)" 'BEGIN { exit !(r >= 0.99 && r <= 1.02) }'
+done
+check "the cost of each operation on both AVRs" \
+    test "$(grep -c -E '^Cycles of one float operation on the ATmega(328P|2560) \(simavr\): multiply [0-9.]+, add [0-9.]+, divide [0-9.]+, int to float [0-9.]+, float to long [0-9.]+, sine [0-9.]+, exponential [0-9.]+[.]$' "$work/table.md")" -eq 2
 
 # A copy of the check whose host build flips the lowest bit of every float
 # output: each float row differs from the host in every image, and the check fails.
@@ -90,6 +102,6 @@ QUORBEL_EXPORT=$build/app/export/quorbel-export QUORBEL_RUN=$build/app/runner/qu
     bash "$work/copy/scripts/device-check.sh" "$work/network.json" --images 3 --images-alg1 1 --jobs 4 \
     > "$work/table.md" 2> "$work/log" || status=$?
 check "a difference from the host fails the check" test "$status" -eq 1
-check "and shows in the float rows" test "$(field STM32F405 3 float 10)" == "0 of 3"
-check "but not in the double rows" test "$(field STM32F405 3 double 10)" == "3 of 3"
+check "and shows in the float rows" test "$(field STM32F405 3 float 12)" == "0 of 3"
+check "but not in the double rows" test "$(field STM32F405 3 double 12)" == "3 of 3"
 exit $failed
