@@ -176,9 +176,11 @@ std::string Flash_comment() {
            " * To keep them in flash on an AVR, build for example with\n"
            " *   avr-gcc -std=c99 -include avr/pgmspace.h -DQUORBEL_CONST=\"const PROGMEM\"\n"
            " *     -DQUORBEL_READ_REAL=pgm_read_float -DQUORBEL_READ_INDEX=pgm_read_word\n"
-           " * (float export). avr-gcc allows no object above 32 KiB, so Algorithm-3 in float\n"
-           " * fits there up to P = 10; above, Algorithm-1 or 2 keep the tables small.\n"
-           " * or, in GNU C, -std=gnu99 -DQUORBEL_CONST=\"const __flash\" and plain reads.\n";
+           " * (float export), or, in GNU C, -std=gnu99 -DQUORBEL_CONST=\"const __flash\" and\n"
+           " * plain reads. avr-gcc allows no object above 32 KiB, so Algorithm-3's W1 in\n"
+           " * float is one table up to P = 10 (the ATmega328P's flash holds P = 8); above,\n"
+           " * quorbel-export --far-flash splits it for the ATmega2560 (up to P = 80), or\n"
+           " * Algorithm-1 or 2 keep the tables small.\n";
 }
 
 // One input's term added to neuron j's sum, and the neuron's value from the sum.
