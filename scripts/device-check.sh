@@ -345,12 +345,14 @@ row() {  # KEY DEVICE ALGORITHM REAL
                     instructions=$(grep -v -E '^(stack|ticks)' "$dir/predictions.txt" |
                                    awk -v per="$per_2000" '{ s += $12 * 2000 / per } END { if (NR && per > 0) printf "%.0f", s / NR }')
                     stack=$(awk '/^stack/ { print $2 }' "$dir/predictions.txt")
+                    # Without a running timer there is no count: a fault of the harness.
+                    [[ ${per_2000:-0} -gt 0 ]] || ran=0
                 else ran=0; fi ;;
         esac
         if (( ran == 0 )) || [[ -z $stack ]]; then
             case $device in
                 ATmega*) note="the run failed: $(tail -n 1 "$dir/run.log")" ;;
-                *) note="the run failed: a fault or an error after $(grep -c -v -E '^(stack|ticks)' "$dir/predictions.txt" 2> /dev/null || echo 0) images" ;;
+                *) note="the run failed: a fault, an error or no timer after $(grep -c -v -E '^(stack|ticks)' "$dir/predictions.txt" 2> /dev/null || echo 0) images" ;;
             esac
             failed=1
         else
