@@ -8,28 +8,19 @@
 
      0 the loop alone   2 addition (or subtraction)   4 int to float   6 sine
      1 multiplication   3 division                    5 float to long  7 exponential */
-#include <avr/io.h>
-#include <stdint.h>
-
+#include "avr_host.h"
 #include "quorbel_network.c"
 
 enum { repeats = 64, benchmarks = 8 };
 
 unsigned char image[784];
 quorbel_output outputs[10];
-extern char __heap_start;
 
 /* Values of the sizes the network works with: weights, pixels, sums, angles. */
 static volatile float operand[8] = {0.3f, -0.71f, 0.0392f, 1.25f, -0.26f, 0.93f, 2.9f, -1.6f};
 static volatile int whole[8] = {1, 97, 250, 511, 784, 3, 402, 655};
 static volatile float sink;
 static volatile long long_sink;
-
-static void tell_host(uint16_t value)
-{
-    GPIOR1 = (uint8_t)value;
-    GPIOR1 = (uint8_t)(value >> 8);
-}
 
 static void run(uint8_t benchmark)
 {
@@ -53,10 +44,7 @@ static void run(uint8_t benchmark)
 int main(void)
 {
     uint8_t benchmark = 0;
-    tell_host((uint16_t)image);
-    tell_host((uint16_t)outputs);
-    tell_host(sizeof outputs[0]);
-    tell_host((uint16_t)&__heap_start);
+    tell_host_the_buffers(image, outputs, sizeof outputs[0]);
     for (;;) {
         GPIOR0 = 0xFF;
         run(benchmark);
