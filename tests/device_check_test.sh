@@ -104,4 +104,76 @@ QUORBEL_EXPORT=$build/app/export/quorbel-export QUORBEL_RUN=$build/app/runner/qu
 check "a difference from the host fails the check" test "$status" -eq 1
 check "and shows in the float rows" test "$(field STM32F405 3 float 12)" == "0 of 3"
 check "but not in the double rows" test "$(field STM32F405 3 double 12)" == "3 of 3"
+
+# A network of the float arithmetic, bit for bit: until the program trains
+# one, a stand-in. The file names "arithmetic": "float"; the exporter and the
+# runner are given it without that member, and the runner's outputs are
+# replaced by those of the float export's host build, which such a network's
+# program would compute. The float rows must then equal the program bit for
+# bit, and one output of the program changed in its last hexadecimal digit must
+# fail the check.
+sed '1s/^{$/{ "arithmetic": "float",/' "$work/network.json" > "$work/float.json"
+grep -q '"arithmetic": "float"' "$work/float.json" || { echo "FAILED: the float stand-in"; exit 1; }
+cat > "$work/export-stand-in" << STAND_IN
+#!/usr/bin/env bash
+args=("\$@"); [[ -f \$1 ]] && { sed '1s/^{ "arithmetic": "float",\$/{/' "\$1" > "$work/plain.json"; args[0]=$work/plain.json; }
+exec "$build/app/export/quorbel-export" "\${args[@]}"
+STAND_IN
+"$build/app/export/quorbel-export" "$work/network.json" --out "$work/float-export" --real float --algorithm 3 2> /dev/null
+cat > "$work/float-outputs.c" << 'HARNESS'
+#include <stdio.h>
+#include "quorbel_network.h"
+int main(int argc, char **argv) {
+    unsigned char header[16], pixels[784];
+    quorbel_output outputs[10];
+    FILE *f = argc == 2 ? fopen(argv[1], "rb") : NULL;
+    if (!f || fread(header, 1, 16, f) != 16) return 1;
+    while (fread(pixels, 1, 784, f) == 784) {
+        printf("%d", quorbel_outputs(pixels, outputs));
+        for (int k = 0; k < 10; k++) printf(",%a", (double)outputs[k]);
+        printf("\n");
+    }
+    return 0;
+}
+HARNESS
+gcc -std=c99 -O2 -ffp-contract=off -I "$work/float-export" -o "$work/float-outputs" "$work/float-outputs.c" \
+    "$work/float-export/quorbel_network.c"
+images_file=$mnist/t10k-images-idx3-ubyte
+[[ -f $images_file ]] || { gzip -dc -- "$images_file.gz" > "$work/t10k-images"; images_file=$work/t10k-images; }
+"$work/float-outputs" "$images_file" > "$work/float-outputs.txt"
+cat > "$work/run-stand-in" << STAND_IN
+#!/usr/bin/env bash
+args=("\$@") csv=""
+for ((k = 0; k < \${#args[@]}; k++)); do
+    [[ \${args[k]} == --load-network ]] && { sed '1s/^{ "arithmetic": "float",\$/{/' "\${args[k+1]}" > "$work/plain.json"; args[k+1]=$work/plain.json; }
+    [[ \${args[k]} == --predictions ]] && csv=\${args[k+1]}
+done
+"$build/app/runner/quorbel-run" "\${args[@]}" || exit
+# image,label and the float program's digit and outputs; FLIP changes the last
+# hexadecimal digit of image 2's output 1.
+{ head -n 1 "\$csv"; tail -n +2 "\$csv" | cut -d, -f1,2 | paste -d, - "$work/float-outputs.txt"; } |
+    awk -F, -v OFS=, -v flip="\${FLIP:-0}" '
+        function changed(v,   p) {
+            p = index(v, "p")
+            if (index(v, ".") == 0) return substr(v, 1, p - 1) ".000002" substr(v, p)
+            return substr(v, 1, p - 2) substr("23016745ab89efcd", index("0123456789abcdef", substr(v, p - 1, 1)), 1) substr(v, p)
+        }
+        NR == 3 && flip { \$5 = changed(\$5) } { print }' > "\$csv.new"
+mv "\$csv.new" "\$csv"
+STAND_IN
+chmod +x "$work/export-stand-in" "$work/run-stand-in"
+for flip in 0 1; do
+    status=0
+    FLIP=$flip QUORBEL_EXPORT=$work/export-stand-in QUORBEL_RUN=$work/run-stand-in QUORBEL_MNIST_DIR=$mnist \
+        bash "$root/scripts/device-check.sh" "$work/float.json" --images 3 --images-alg1 1 --jobs 4 \
+        > "$work/table.md" 2> "$work/log" || status=$?
+    if [[ $flip == 0 ]]; then
+        check "a float network: the check passes" test "$status" -eq 0
+        check "its float rows equal the program bit for bit" test "$(field STM32F405 3 float 13)" == "3 of 3"
+        check "its double rows approximate it" grep -q '^The double exports approximate this float network' "$work/table.md"
+    else
+        check "a float network whose program differs in one output of image 2: the check fails" test "$status" -eq 1
+        check "and the float rows show it" test "$(field ATmega2560 3 float 13)" == "2 of 3"
+    fi
+done
 exit $failed
