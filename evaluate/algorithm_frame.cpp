@@ -7,6 +7,10 @@
 #include "frame/float_checks.h"
 #include "net/forward_pass.h"
 
+std::string Test_name(const Test_stage& t) {
+    return t.button == Control::Algorithm_3 ? "Algorithm-3" : t.button == Control::Algorithm_2 ? "Algorithm-2" : "Algorithm-1";
+}
+
 std::string Total_time_text(std::int32_t elapsed_ms) { return "All_t[ms]=" + Int_to_text(elapsed_ms); }
 
 std::string Per_image_text(const char* prefix, std::int32_t elapsed_ms, char decimal_separator) {
@@ -21,6 +25,12 @@ std::string Accuracy_text(double accuracy, char decimal_separator) {
 std::int32_t Elapsed_ms_of(Date_time duration) {
     const Decoded_time t = Decode_duration(duration);
     return t.milliseconds + t.seconds * 1000 + t.minutes * 60000;
+}
+
+Failure_place Test_failure_place(const Test_stage& t, int image) {
+    const std::string name = Test_name(t);
+    return {"in " + name + " at test image " + std::to_string(image),
+            {{"algorithm", name}, {"image", std::int64_t{image}}}};
 }
 
 namespace {
@@ -61,7 +71,7 @@ void Test_run(Program& p, const Test_stage& t, Source source) {
         Progress::Before_image(p, n);
         Clear_float_status();
         Forward_pass(s, s.Test_images[n], source);
-        Check_float_status();
+        Check_float_status([&] { return Test_failure_place(t, n); });
         Predict_digit(s);
         if (s.Test_labels[n] == s.Predicted) ++s.Correct_count;
         if (p.observer) p.observer->Test_image_done(t.caption, n);

@@ -1,6 +1,7 @@
 #pragma once
 // The frame the three tests share: pause, timed classification of the 10000 test
 // images, and the accuracy, total time and time per image in the stage's labels.
+#include "frame/failure_place.h"
 #include "frame/program.h"
 
 struct Test_stage {
@@ -18,3 +19,9 @@ std::string Per_image_text(const char* prefix, std::int32_t elapsed_ms, char dec
 std::string Accuracy_text(double accuracy, char decimal_separator);
 // Elapsed milliseconds of a duration, whole hours (and days) dropped.
 std::int32_t Elapsed_ms_of(Date_time duration);
+
+// "Algorithm-3", "Algorithm-2" or "Algorithm-1".
+std::string Test_name(const Test_stage& t);
+
+// The place of a fault in a test: the algorithm and the test image.
+Failure_place Test_failure_place(const Test_stage& t, int image);

@@ -2,16 +2,17 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "frame/quorbel_error.h"
 
-void Check_float_status() {
-    const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-    if (raised == 0) return;
+void Throw_float_fault(int raised, Failure_place place) {
     Clear_float_status();
-    if (raised & FE_INVALID) throw Quorbel_error("Invalid floating point operation");
-    if (raised & FE_DIVBYZERO) throw Quorbel_error("Floating point division by zero");
-    throw Quorbel_error("Floating point overflow");
+    const char* message = (raised & FE_INVALID)     ? "Invalid floating point operation"
+                          : (raised & FE_DIVBYZERO) ? "Floating point division by zero"
+                                                    : "Floating point overflow";
+    if (place.Known()) throw Quorbel_error(message, std::move(place));
+    throw Quorbel_error(message);
 }
 
 double Store_checked(long double value) {

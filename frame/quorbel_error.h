@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "frame/failure_place.h"
+
 class Quorbel_error : public std::runtime_error {
 public:
     // `detail` says where the fault lies (which file, which item) when the message
@@ -11,10 +13,16 @@ public:
     // command-line runner adds the detail on a line of its own.
     explicit Quorbel_error(const std::string& message, std::string detail = {})
         : std::runtime_error(message), detail_(std::move(detail)) {}
+    // A fault found in a stage's numbers: the place is the detail, and its values
+    // go into the run's record.
+    Quorbel_error(const std::string& message, Failure_place place)
+        : std::runtime_error(message), detail_(place.Text), place_(std::move(place)) {}
     const std::string& Detail() const { return detail_; }
+    const Failure_place& Place() const { return place_; }
 
 private:
     std::string detail_;
+    Failure_place place_;
 };
 
 // Raised by a window whose user closed it while a stage was running: it unwinds

@@ -8,6 +8,29 @@
 #include "frame/float_checks.h"
 #include "net/forward_pass.h"
 
+Failure_place Fh_failure_place(const Network_state& s, int neuron, int image) {
+    Failure_place place;
+    place.Text = "in fh";
+    if (image > 0) {
+        place.Text += " at training image " + std::to_string(image);
+        place.Values.push_back({"image", std::int64_t{image}});
+    } else {
+        place.Values.push_back({"image", {}});
+    }
+    if (neuron > 0) {
+        place.Text += ", neuron " + std::to_string(neuron) +
+                      ": Hidden_min = " + Place_number(s.Hidden_min[neuron]) +
+                      ", Hidden_max = " + Place_number(s.Hidden_max[neuron]);
+        if (s.Hidden_max[neuron] == s.Hidden_min[neuron]) place.Text += ", a range of width 0";
+        place.Values.push_back({"neuron", std::int64_t{neuron}});
+        place.Values.push_back({"hidden_min", s.Hidden_min[neuron]});
+        place.Values.push_back({"hidden_max", s.Hidden_max[neuron]});
+    } else {
+        place.Values.push_back({"neuron", {}});
+    }
+    return place;
+}
+
 void Range_pass(Program& p) {
     Network_state& s = p.s;
     s.Mark_time = p.ui.Now();
@@ -23,7 +46,7 @@ void Range_pass(Program& p) {
             if (S > s.Hidden_max[j]) s.Hidden_max[j] = S;
             if (S < s.Hidden_min[j]) s.Hidden_min[j] = S;
         }
-        Check_float_status();
+        Check_float_status([&] { return Fh_failure_place(s, First_not_finite(s.Hidden.data(), 1, s.P), n); });
         if (n % Training_images_per_report == 0 && p.observer)
             p.observer->Training_images_done(Control::Label_Fh_activ_fun_parameters, n);
     }
@@ -43,7 +66,13 @@ void Mean_pass(Program& p) {
         Input_from_image(s, s.Train_images[n]);
         Hidden_sums(s.Y, s.P, source, sums + static_cast<std::size_t>(n - 1) * row);
     }
-    Check_float_status();
+    Check_float_status([&] {
+        for (int n = 1; n <= Mean_images; ++n) {
+            const int j = First_not_finite(sums + static_cast<std::size_t>(n - 1) * row, 1, s.P);
+            if (j > 0) return Fh_failure_place(s, j, n);
+        }
+        return Fh_failure_place(s, 0, 0);
+    });
     for (int j = 1; j <= s.P; ++j) {
         s.Mean_sum = 0;
         for (int n = 1; n <= Mean_images; ++n) {
@@ -53,7 +82,7 @@ void Mean_pass(Program& p) {
             s.Hidden[j] = static_cast<double>(numerator / denominator - 0.5L);
             s.Mean_sum = static_cast<double>(static_cast<long double>(s.Mean_sum) + s.Hidden[j]);
         }
-        Check_float_status();
+        Check_float_status([&] { return Fh_failure_place(s, j, 0); });
         s.Mean_sum = static_cast<double>(static_cast<long double>(s.Mean_sum) / 1000);
         s.Hidden_mean[j] = s.Mean_sum;
     }

@@ -28,22 +28,36 @@ std::uint32_t Reseed(Program& p) {
     return seed;
 }
 
+Failure_place W1_failure_place(const Network_state& s, int row, int column) {
+    const std::string element = "W1[" + std::to_string(row) + "][" + std::to_string(column) + "]";
+    Failure_place place;
+    place.Text = "at " + element + " (row " + std::to_string(row) + ", column " + std::to_string(column) + ")";
+    place.Values = {{"row", std::int64_t{row}}, {"column", std::int64_t{column}}, {"last_finite", {}}};
+    if (column >= 2) {  // the seed column comes from A and B alone
+        const double last = s.W1[row][column - 1];
+        place.Text += "; the last finite value, W1[" + std::to_string(row) + "][" + std::to_string(column - 1) +
+                      "], is " + Place_number(last);
+        place.Values.back().Value = last;
+    }
+    return place;
+}
+
 namespace {
 
 // Each element is formed, checked, and only then stored: an element that
 // overflows leaves W1 filled up to the one before it.
-void Store_element(double& element, double value) {
-    Check_float_status();
-    element = value;
+void Store_element(Network_state& s, int i, int j, double value) {
+    Check_float_status([&] { return W1_failure_place(s, i, j); });
+    s.W1[i][j] = value;
 }
 
 }  // namespace
 
 void Fill_W1(Network_state& s) {
     Clear_float_status();
-    for (int i = 0; i <= Y_max; ++i) Store_element(s.W1[i][1], W1_seed(i, s.A, s.B));
+    for (int i = 0; i <= Y_max; ++i) Store_element(s, i, 1, W1_seed(i, s.A, s.B));
     for (int j = 2; j <= s.P; ++j)
-        for (int i = 0; i <= Y_max; ++i) Store_element(s.W1[i][j], Logistic_step(s.W1[i][j - 1], s.r));
+        for (int i = 0; i <= Y_max; ++i) Store_element(s, i, j, Logistic_step(s.W1[i][j - 1], s.r));
 }
 
 void Setting_Array_W1Click(Program& p) {

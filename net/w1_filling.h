@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/failure_place.h"
 #include "frame/program.h"
 
 // Reads r, B and A as the W1 stage does: "." and then "," become the decimal
@@ -9,6 +10,11 @@ double Read_parameter(const std::string& text, char decimal_separator);
 // Each element is checked as it is stored; the overflow error leaves W1 filled up
 // to the element before it.
 void Fill_W1(Network_state& s);
+
+// The place of a W1 element whose forming raised a fault: its row (the pixel i)
+// and column (the neuron j), and the element it came from, the last finite one
+// (none in the seed column, which comes from A and B).
+Failure_place W1_failure_place(const Network_state& s, int row, int column);
 
 // The seed the W2 start values are drawn from: the run's fixed one when it has
 // one, else the one typed into Seed_edit, else the clock. It is shown in Seed_used.

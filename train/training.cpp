@@ -5,6 +5,7 @@
 #include "train/training.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "frame/duration.h"
 #include "frame/handlers.h"
@@ -81,6 +82,27 @@ void Update_W2(Network_state& s, int n, const double* hidden) {
     }
 }
 
+Failure_place Training_failure_place(const Network_state& s, int image, Training_item item, int index) {
+    const char* name = item == Training_item::Neuron ? "neuron" : "output";
+    Failure_place place;
+    place.Text = "in training at epoch " + std::to_string(s.Epoch) + ", training image " + std::to_string(image);
+    place.Values = {{"epoch", std::int64_t{s.Epoch}}, {"image", std::int64_t{image}}, {name, {}}};
+    if (index >= 0) {
+        place.Text += std::string(", ") + name + " " + std::to_string(index);
+        place.Values.back().Value = std::int64_t{index};
+    }
+    return place;
+}
+
+int Faulty_output(const Network_state& s) {
+    for (int k = 0; k <= N_max; ++k) {
+        bool finite = std::isfinite(s.Output[k]) && std::isfinite(s.Output_error[k]);
+        for (int j = 0; j <= s.P && finite; ++j) finite = std::isfinite(s.W2[j][k]) && std::isfinite(s.W2_step[j][k]);
+        if (!finite) return k;
+    }
+    return -1;
+}
+
 void BackPropagationClick(Program& p) {
     Network_state& s = p.s;
     const int n = s.Current_sample;
@@ -100,7 +122,7 @@ void Fill_hidden_cache(Program& p) {
         Hidden_sums(s.Y, s.P, source, hidden);
         hidden[0] = 1.0;
         for (int j = 1; j <= s.P; ++j) hidden[j] = Fh(hidden[j], s.Hidden_max[j], s.Hidden_min[j], s.Hidden_mean[j]);
-        Check_float_status();
+        Check_float_status([&] { return Training_failure_place(s, n, Training_item::Neuron, First_not_finite(hidden, 1, s.P)); });
         if (n % Training_images_per_report == 0 && p.observer) {
             p.observer->Training_images_done(Control::Label_Epoch_training, n);
             Clear_float_status();  // as after the events: the next image starts clean
@@ -128,7 +150,7 @@ void Epoch_over_cache(Program& p) {
             }
         }
         Update_W2(s, n, hidden);
-        Check_float_status();
+        Check_float_status([&] { return Training_failure_place(s, n, Training_item::Output, Faulty_output(s)); });
     }
     if constexpr (Measure_error)
         p.Epoch_mean_squared_error = static_cast<double>(squared_error / (static_cast<long double>(N_train) * (N_max + 1)));

@@ -1,4 +1,5 @@
 #pragma once
+#include "frame/failure_place.h"
 #include "frame/program.h"
 
 // The error terms of the outputs against the target of training image n, then
@@ -11,3 +12,14 @@ void Fill_hidden_cache(Program& p);
 // One epoch over the cached hidden values: a back-propagation step for each
 // training image in stored order, pumping the window by time.
 void Run_epoch(Program& p);
+
+// The place of a fault in training: the epoch, the training image, and the
+// hidden neuron (filling the cache) or the output (a training step) whose value
+// left the range; an index below 0 when none did (an overflow that rounded to a
+// finite value, say).
+enum class Training_item { Neuron, Output };
+Failure_place Training_failure_place(const Network_state& s, int image, Training_item item, int index);
+
+// The first output k whose value, error term, or a W2 weight or step of column k
+// is not finite; -1 when all are.
+int Faulty_output(const Network_state& s);
