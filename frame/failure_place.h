@@ -16,7 +16,7 @@ struct Place_value {
 
 struct Failure_place {
     std::string Text;                 // "W1[0][13] (row 0, column 13); the last finite value, W1[0][12], is 4.5e+201"
-    std::vector<Place_value> Values;  // in the order the text gives them
+    std::vector<Place_value> Values;  // in the order the text gives them; none for a file's fault, told in words
     bool Known() const { return !Values.empty(); }
 };
 

@@ -11,8 +11,7 @@ void Throw_float_fault(int raised, Failure_place place) {
     const char* message = (raised & FE_INVALID)     ? "Invalid floating point operation"
                           : (raised & FE_DIVBYZERO) ? "Floating point division by zero"
                                                     : "Floating point overflow";
-    if (place.Known()) throw Quorbel_error(message, std::move(place));
-    throw Quorbel_error(message);
+    throw Quorbel_error(message, std::move(place));
 }
 
 double Store_checked(long double value) {

@@ -10,18 +10,18 @@ class Quorbel_error : public std::runtime_error {
 public:
     // `detail` says where the fault lies (which file, which item) when the message
     // is a fixed text that cannot: the window shows the message alone, the
-    // command-line runner adds the detail on a line of its own.
+    // command-line runner adds the detail on a line of its own, and the run's
+    // record keeps it.
     explicit Quorbel_error(const std::string& message, std::string detail = {})
-        : std::runtime_error(message), detail_(std::move(detail)) {}
-    // A fault found in a stage's numbers: the place is the detail, and its values
-    // go into the run's record.
+        : std::runtime_error(message), place_{std::move(detail), {}} {}
+    // A fault found in a stage's numbers: the place's text is the detail, and its
+    // values go into the run's record too.
     Quorbel_error(const std::string& message, Failure_place place)
-        : std::runtime_error(message), detail_(place.Text), place_(std::move(place)) {}
-    const std::string& Detail() const { return detail_; }
+        : std::runtime_error(message), place_(std::move(place)) {}
+    const std::string& Detail() const { return place_.Text; }
     const Failure_place& Place() const { return place_; }
 
 private:
-    std::string detail_;
     Failure_place place_;
 };
 

@@ -5,7 +5,10 @@ Usage: scripts/runs-to-csv.py RESULT.json|FOLDER... > runs.csv
 
 A folder stands for the *.json files in it. Each run is one row; each test
 (Algorithm-3, -2, -1) has its columns, empty when the run did not test it.
-A file that holds no report (a run that failed writes nothing on stdout) is
+A run that failed or ended early is a row too: its "outcome" column says so
+("failed", "ended"; "complete" for the others), with the stage it stopped in,
+the error box's text and the place of the fault, and its figures are empty.
+A file that holds no report (an empty one, from a run that never began) is
 named on stderr and left out; the exit status is then 1. Reports made before a
 column existed leave it empty, as a null does (the w2_start fingerprint of a
 loaded network, which its file does not hold).
@@ -51,18 +54,24 @@ MORE = [
 ]
 
 
+RUN_KEYS = ["network", "P", "epochs_run", "seed", "r", "A", "B", "tpattern"]
+# The columns of a run that did not complete, after all others: (column, path in the report).
+OUTCOME = [("failed_stage", ("stage",)), ("error", ("error",)), ("place", ("place_text",))]
+
+
 def short(name):
     return "alg" + name[-1]
 
 
 def columns():
-    head = ["file", "network", "P", "epochs_run", "seed", "r", "A", "B", "tpattern"]
+    head = ["file"] + RUN_KEYS
     for name in ALGORITHMS:
         head += [f"{short(name)}_{key}" for key in PER_ALGORITHM]
     head += ["total_min", "total_s"] + [f"fp_{key}" for key in FINGERPRINTS]
     head += [column for column, _ in MORE]
     for name in ALGORITHMS:
         head += [f"{short(name)}_{column}" for column, _ in PER_ALGORITHM_MORE]
+    head += ["outcome"] + [column for column, _ in OUTCOME]
     return head
 
 
@@ -76,17 +85,20 @@ def lookup(report, path):
 
 
 def row(path, report):
-    values = [str(path)] + [report[key] for key in ["network", "P", "epochs_run", "seed", "r", "A", "B", "tpattern"]]
-    tests = {test["name"]: test for test in report["algorithms"]}
+    outcome = report.get("outcome", "complete")  # reports made before it was written completed
+    complete = outcome == "complete"
+    values = [str(path)] + [report[key] if complete else lookup(report, (key,)) for key in RUN_KEYS]
+    tests = {test["name"]: test for test in report["algorithms"]} if complete else {}
     for name in ALGORITHMS:
         test = tests.get(name)
         values += [test[key] if test else "" for key in PER_ALGORITHM]
-    values += [report["total"]["min"], report["total"]["s"]]
+    values += [report["total"]["min"], report["total"]["s"]] if complete else ["", ""]
     values += [lookup(report, ("fingerprints", key)) for key in FINGERPRINTS]
     values += [lookup(report, where) for _, where in MORE]
     for name in ALGORITHMS:
         test = tests.get(name, {})
         values += [lookup(test, where) for _, where in PER_ALGORITHM_MORE]
+    values += [outcome] + [lookup(report, where) for _, where in OUTCOME]
     # repr() of a float is the shortest text that reads back to the same double.
     return [("true" if v else "false") if isinstance(v, bool) else repr(v) if isinstance(v, float) else v
             for v in values]

@@ -283,6 +283,28 @@ const Args Quick = {"--no-pause", "--seed", "1", "--P", "1", "--epochs", "1", "-
 // A saved network brings P, the parameters and the seed itself.
 const Args Quick_loaded = {"--no-pause", "--algorithms", "3"};
 
+// The report of a run that failed or ended holds what the user read: the
+// message boxes in order, the error box's text and the place of the fault as
+// the lines give them, and the parameters of the run.
+void Expect_lines_in_report(const nlohmann::json& report, const std::vector<std::string>& lines, const Args& args) {
+    std::vector<std::string> expected = report.at("messages").get<std::vector<std::string>>();
+    if (report.at("outcome") == "failed") expected.push_back(report.at("error"));
+    if (!report.at("place_text").is_null())
+        expected.push_back("quorbel-run: " + report.at("place_text").get<std::string>());
+    EXPECT_EQ(expected, lines);
+    const auto P = std::find(args.rbegin(), args.rend(), "--P");  // the last one given wins
+    EXPECT_EQ(report.at("P"), std::stoi(*(P - 1)));
+    EXPECT_EQ(report.at("provenance").at("command_line").at(0), "quorbel-run");
+}
+
+// What the report of a run that failed, or ended, in `stage` says; `more`, key by key.
+nlohmann::json Failed_in(const char* stage, nlohmann::json more = nlohmann::json::object()) {
+    more["outcome"] = "failed";
+    more["stage"] = stage;
+    return more;
+}
+nlohmann::json Ended_in(const char* stage) { return {{"outcome", "ended"}, {"stage", stage}}; }
+
 // Runs each case in a fresh data folder; returns the number of cases tried.
 int Run_table(const std::vector<Case>& cases) {
     int tried = 0, failed = 0;
@@ -307,14 +329,16 @@ int Run_table(const std::vector<Case>& cases) {
         EXPECT_EQ(ran.status, c.status);
         EXPECT_EQ(Message_lines(ran.err), c.lines(data)) << ran.err;
         EXPECT_EQ(after.Changes_since(before), std::vector<std::string>{});
-        if (c.status == Complete || c.status == Corrected) {
+        const bool reports = c.status == Complete || c.status == Corrected || !c.report.empty();
+        if (reports) {
             const nlohmann::json report = nlohmann::json::parse(ran.out, nullptr, false);
             EXPECT_FALSE(report.is_discarded()) << ran.out;
             if (!report.is_discarded()) {
                 for (const auto& [key, value] : c.report.items()) EXPECT_EQ(report[key], value) << key;
+                if (c.status == Incomplete) Expect_lines_in_report(report, Message_lines(ran.err), args);
             }
         } else {
-            EXPECT_EQ(ran.out, "") << "a run that did not complete reports nothing";
+            EXPECT_EQ(ran.out, "") << "a run that never started reports nothing";
         }
         if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failures_before)
             ++failed;
@@ -415,14 +439,14 @@ TEST(BadInput, MnistFiles) {
                          },
                          Incomplete});
         cases.push_back({name + " empty", [file](const Data_folder& d) { d.Replace_mnist(file, ""); }, {},
-                         read_error("is empty: " + need), Incomplete});
+                         read_error("is empty: " + need), Incomplete, Failed_in("load_mnist")});
         const std::size_t header_cut = f.header / 2 + 1;
         cases.push_back({name + " cut in the header",
                          [file, header_cut](const Data_folder& d) { d.Replace_mnist(file, Real_prefix(file, header_cut)); },
                          {},
                          read_error("ends in its " + std::to_string(f.header) + "-byte header: it has " +
                                     std::to_string(header_cut) + " bytes, and " + need),
-                         Incomplete});
+                         Incomplete, Failed_in("load_mnist")});
         const std::size_t items_cut = f.items_cut;
         cases.push_back({name + " cut among the items",
                          [file, items_cut](const Data_folder& d) { d.Replace_mnist(file, Real_prefix(file, items_cut)); },
@@ -430,7 +454,7 @@ TEST(BadInput, MnistFiles) {
                          read_error("ends in " + std::string(f.item) + " " + std::to_string(f.item_cut) + " of " +
                                     std::to_string(f.items) + ": it has " + std::to_string(items_cut) + " bytes, and " +
                                     need),
-                         Incomplete});
+                         Incomplete, Failed_in("load_mnist")});
     }
     static_assert(Image_file > 16 + 784 * 31234ull && Test_image_file > 16 + 784 * 5123ull);
 
@@ -448,7 +472,7 @@ TEST(BadInput, MnistFiles) {
                                  "Label " + std::to_string(value) + " of item " + std::to_string(item) + " in file \"" +
                                  d.Absolute(std::string("Mnist/") + labels) + "\" is not a digit 0 to 9")};
                          },
-                         Incomplete});
+                         Incomplete, Failed_in("load_mnist")});
     }
     // A test label that no digit has is refused too: its image could never count as correct.
     const char* test_labels = Mnist_names[3];
@@ -465,7 +489,7 @@ TEST(BadInput, MnistFiles) {
                                  "Label " + std::to_string(value) + " of item " + std::to_string(item) + " in file \"" +
                                  d.Absolute(std::string("Mnist/") + test_labels) + "\" is not a digit 0 to 9")};
                          },
-                         Incomplete});
+                         Incomplete, Failed_in("load_mnist")});
     }
     EXPECT_EQ(Run_table(cases), 20);
 }
@@ -482,18 +506,18 @@ TEST(BadInput, TPatternFiles) {
     auto tpattern = [](const std::string& name) { return Args{"--tpattern", name}; };
 
     std::vector<Case> cases = {
-        {"missing", {}, tpattern("Absent"), Lines({"No File"}), Incomplete},
-        {"empty", table("Empty", ""), tpattern("Empty"), Lines({Not_read(1, "Empty", 0)}), Incomplete},
+        {"missing", {}, tpattern("Absent"), Lines({"No File"}), Incomplete, Ended_in("tpattern")},
+        {"empty", table("Empty", ""), tpattern("Empty"), Lines({Not_read(1, "Empty", 0)}), Incomplete, Ended_in("tpattern")},
         {"a bad number", table("Letters", "784\n1 1\n2 x1\n"), tpattern("Letters"),
          Lines({Error_box("Invalid numeric input"),
                 "quorbel-run: the T-pattern file \"VMproect/Letters.VM\" gives \"x1\" for entry 2, which is not a whole "
                 "number of 32 bits"}),
-         Incomplete},
-        {"count 0", table("Zero", "0\n1 1\n"), tpattern("Zero"), Lines({Not_read(1, "Zero", 0)}), Incomplete},
+         Incomplete, Failed_in("tpattern")},
+        {"count 0", table("Zero", "0\n1 1\n"), tpattern("Zero"), Lines({Not_read(1, "Zero", 0)}), Incomplete, Ended_in("tpattern")},
         {"count -1", table("Minus", "-1\n1 1\n"), tpattern("Minus"), Lines({Negative_count("Minus", -1)}),
-         Incomplete},
+         Incomplete, Ended_in("tpattern")},
         {"count -5", table("Minus5", "-5\n" + identity.substr(4)), tpattern("Minus5"),
-         Lines({Negative_count("Minus5", -5)}), Incomplete},
+         Lines({Negative_count("Minus5", -5)}), Incomplete, Ended_in("tpattern")},
         {"count 784", table("Full", identity), tpattern("Full"), Lines({}), Complete,
          {{"tpattern", "Full"}, {"P", 1}, {"epochs_run", 1}}},
         // The JSON report is UTF-8: a Latin-1 name is reported with its bad byte replaced.
@@ -504,39 +528,39 @@ TEST(BadInput, TPatternFiles) {
         {"count 785", table("Long", count_785), tpattern("Long"),
          Lines({"The count 785 in the T-pattern file \"VMproect/Long.VM\" is more than the 784 pairs of a table; "
                 "only the first 784 were read"}),
-         Incomplete},
+         Incomplete, Ended_in("tpattern")},
         {"entry (0, 0)", table("Zeros", Identity_with(1, 0, 0)), tpattern("Zeros"),
-         Lines({Out_of_range(1, 0, 0, "Zeros")}), Incomplete},
+         Lines({Out_of_range(1, 0, 0, "Zeros")}), Incomplete, Ended_in("tpattern")},
         {"entry (29, 1)", table("Beyond", Identity_with(300, 29, 1)), tpattern("Beyond"),
-         Lines({Out_of_range(300, 29, 1, "Beyond")}), Incomplete},
+         Lines({Out_of_range(300, 29, 1, "Beyond")}), Incomplete, Ended_in("tpattern")},
         {"entry (1, -1)", table("Negative", Identity_with(784, 1, -1)), tpattern("Negative"),
-         Lines({Out_of_range(784, 1, -1, "Negative")}), Incomplete},
+         Lines({Out_of_range(784, 1, -1, "Negative")}), Incomplete, Ended_in("tpattern")},
         // Cut after 32 characters, this count would read as 78.
         {"a count of 33 characters", table("Cut", std::string(30, '0') + "784\n" + identity.substr(4)),
          tpattern("Cut"), Lines({"The count in the T-pattern file \"VMproect/Cut.VM\" has more than 32 characters"}),
-         Incomplete},
+         Incomplete, Ended_in("tpattern")},
         {"an entry of 33 characters", table("Huge", "784\n" + std::string(33, '1') + " 1\n"), tpattern("Huge"),
-         Lines({Too_long(1, "Huge")}), Incomplete},
+         Lines({Too_long(1, "Huge")}), Incomplete, Ended_in("tpattern")},
         // Cut after 32 characters, entry 10 would read as (12, 3): another network.
         {"an entry of 33 characters with leading zeros",
          table("Zeros33", Replaced_line(identity, 10, std::string(30, '0') + "123 5")), tpattern("Zeros33"),
-         Lines({Too_long(10, "Zeros33")}), Incomplete},
+         Lines({Too_long(10, "Zeros33")}), Incomplete, Ended_in("tpattern")},
         {"CR alone as the line end", table("Mac", Cr_only(identity)), tpattern("Mac"),
          Lines({"T-pattern entry 1 is (0, 0): x and y must be 1 to 28. The T-pattern file \"VMproect/Mac.VM\" ends "
                 "the line of the count with a CR alone, which does not end a line, so all up to the next line feed "
                 "(or the end of the file) was skipped"}),
-         Incomplete},
+         Incomplete, Ended_in("tpattern")},
         // Editors add a byte-order mark; it is skipped.
         {"a byte-order mark", table("Bom", "\xEF\xBB\xBF" + identity), tpattern("Bom"), Lines({}), Complete,
          {{"tpattern", "Bom"}, {"epochs_run", 1}}},
         {"its folder not readable", [](const Data_folder& d) { d.Lock("VMproect"); }, {}, Lines({"No File"}),
-         Incomplete, {}, true},
+         Incomplete, Ended_in("tpattern"), true},
         {"the file not readable", [](const Data_folder& d) { d.Lock("VMproect/T-pattern-3.VM"); }, {},
          [](const Data_folder& d) {
              return std::vector<std::string>{Error_box("Cannot open file \"" + d.Absolute("VMproect/T-pattern-3.VM") +
                                                        "\". Permission denied")};
          },
-         Incomplete, {}, true},
+         Incomplete, Failed_in("tpattern"), true},
     };
     EXPECT_EQ(Run_table(cases), 19);
 }
@@ -550,14 +574,40 @@ TEST(BadInput, W1ParameterTexts) {
             cases.push_back({e + " '" + text + "'", {}, {o, text}, Refused_lines(o, Number_rule, text), Refused});
     }
     cases.push_back({"r 1.885 and A 0,3", {}, {"--r", "1.885", "--A", "0,3"}, Lines({}), Complete});
-    // B = 0 divides 0 by 0 in the first seed element.
-    cases.push_back({"B = 0", {}, {"--B", "0"}, Lines({Error_box("Invalid floating point operation")}), Incomplete});
+    const auto w1_place = [](int row, int column, nlohmann::json last_finite) {
+        return nlohmann::json{{"row", row}, {"column", column}, {"last_finite", last_finite}};
+    };
+    // B = 0 divides 0 by 0 in the first seed element, which comes from no other.
+    cases.push_back({"B = 0", {}, {"--B", "0"},
+                     Lines({Error_box("Invalid floating point operation"), "quorbel-run: at W1[0][1] (row 0, column 1)"}),
+                     Incomplete, Failed_in("w1_w2", {{"B", 0.0}, {"place", w1_place(0, 1, nullptr)}})});
     // A = 0 makes the seed column zero: the neuron's range is empty and its mean 0 / 0.
-    cases.push_back({"A = 0", {}, {"--A", "0"}, Lines({Error_box("Invalid floating point operation")}), Incomplete});
-    // r = 3 drives the recurrence out of the double range within the 200 columns.
-    cases.push_back({"r = 3", {}, {"--r", "3", "--P", "200"}, Lines({Error_box("Floating point overflow")}),
-                     Incomplete});
-    EXPECT_EQ(Run_table(cases), 16);
+    cases.push_back({"A = 0", {}, {"--A", "0"},
+                     Lines({Error_box("Invalid floating point operation"),
+                            "quorbel-run: in fh, neuron 1: Hidden_min = 0, Hidden_max = 0, a range of width 0"}),
+                     Incomplete,
+                     Failed_in("fh", {{"A", 0.0},
+                                      {"place", {{"image", nullptr}, {"neuron", 1}, {"hidden_min", 0.0},
+                                                 {"hidden_max", 0.0}}}})});
+    // r beyond 2 drives the recurrence w -> 1 - r w^2 out of the double range: the
+    // last finite value squared times r is beyond it.
+    cases.push_back({"r = 3", {}, {"--r", "3", "--P", "200"},
+                     Lines({Error_box("Floating point overflow"),
+                            "quorbel-run: at W1[0][12] (row 0, column 12); the last finite value, W1[0][11], is "
+                            "-6.5456414282917594e+193"}),
+                     Incomplete, Failed_in("w1_w2", {{"r", 3.0}, {"place", w1_place(0, 12, -6.5456414282917594e+193)}})});
+    cases.push_back({"r = 2.5", {}, {"--r", "2.5", "--P", "25"},
+                     Lines({Error_box("Floating point overflow"),
+                            "quorbel-run: at W1[0][13] (row 0, column 13); the last finite value, W1[0][12], is "
+                            "-4.896794005780533e+270"}),
+                     Incomplete, Failed_in("w1_w2", {{"r", 2.5}, {"place", w1_place(0, 13, -4.896794005780533e+270)}})});
+    // The larger seed of a middle row diverges first.
+    cases.push_back({"A = 5", {}, {"--A", "5", "--P", "25"},
+                     Lines({Error_box("Floating point overflow"),
+                            "quorbel-run: at W1[688][10] (row 688, column 10); the last finite value, W1[688][9], is "
+                            "-1.3554929074635063e+154"}),
+                     Incomplete, Failed_in("w1_w2", {{"A", 5.0}, {"place", w1_place(688, 10, -1.3554929074635063e+154)}})});
+    EXPECT_EQ(Run_table(cases), 18);
 }
 
 std::string P_note(const std::string& typed) {
@@ -610,10 +660,10 @@ TEST(BadInput, EpochTexts) {
         {"epochs 7.0", {}, {"--epochs", "7.0"}, Refused_lines("--epochs", Whole_number_rule, "7.0"), Refused},
         {"epochs beyond 32 bits", {}, {"--epochs", "2147483648"},
          Refused_lines("--epochs", Whole_number_rule, "2147483648"), Refused},
-        {"epochs 0", {}, {"--epochs", "0"}, Lines({"ended by the test in epoch 3."}), Incomplete, {}, false,
-         End_in_third_epoch},
-        {"epochs -5", {}, {"--epochs", "-5"}, Lines({"ended by the test in epoch 3."}), Incomplete, {}, false,
-         End_in_third_epoch},
+        {"epochs 0", {}, {"--epochs", "0"}, Lines({"ended by the test in epoch 3."}), Incomplete,
+         Failed_in("training"), false, End_in_third_epoch},
+        {"epochs -5", {}, {"--epochs", "-5"}, Lines({"ended by the test in epoch 3."}), Incomplete,
+         Failed_in("training"), false, End_in_third_epoch},
     };
     EXPECT_EQ(Run_table(cases), 9);
 }

@@ -2,7 +2,9 @@
 // the same reports, and a run that did not complete keeps what it had read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,6 +45,26 @@ Run_result Complete_run(double r_value, const std::string& t_pattern, std::vecto
     r.Stages = {{Control::Label_Epoch_training, 6000.25}};
     r.Origin.Cpu_mhz = 2994.5;
     r.Origin.Host = "host,with comma";
+    return r;
+}
+
+// A run that failed in the W1 stage, at a place told in values.
+Run_result Failed_run() {
+    Run_result r;
+    r.Result = Outcome::Failed;
+    r.Error = "Floating point overflow.";
+    r.Stopped_stage = Control::Label_Setting_Array;
+    r.Place = {"at W1[0][13] (row 0, column 13); the last finite value, W1[0][12], is -4.896794005780533e+270",
+               {{"row", std::int64_t{0}}, {"column", std::int64_t{13}}, {"last_finite", -4.896794005780533e+270}}};
+    r.P = 25;
+    r.T_pattern = "T-pattern-3";
+    r.Seed = 7;
+    r.r = 2.5;
+    r.A = 0.3;
+    r.B = std::nan("");  // its edit was not a number
+    r.Stages = {{Control::Label_Load_MNIST, 48.5}, {Control::Label_Load_T, 0.25}};
+    r.Total_ms = 1050.5;
+    r.Origin.Start_time = "2026-12-22T10:31:07+01:00";
     return r;
 }
 
@@ -89,6 +111,11 @@ TEST(Results_file, Csv_is_what_runs_to_csv_makes_of_the_same_reports) {
         {(folder.Path() / "b.json").string(), Json_report(Complete_run(1e16, "odd, \"name\"", {3, 1}))},
         // A loaded network: no w2_start, and its file's digest.
         {(folder.Path() / "loaded.json").string(), Json_report(loaded)},
+        // Runs that did not complete: today's, and one saved by the first windows that wrote them.
+        {(folder.Path() / "failed.json").string(), Run_json(Failed_run())},
+        {(folder.Path() / "early failed.json").string(),
+         Json{{"outcome", "failed"}, {"error", "Invalid floating point operation."}, {"messages", Json::array()},
+              {"P", 3}, {"tpattern", "T-pattern-3"}, {"seed", nullptr}, {"start_time", "2026-12-22T10:31:07+01:00"}}},
     };
     const std::string csv = Runs_csv(reports);
     EXPECT_EQ(csv, Script_csv(reports));
@@ -96,6 +123,21 @@ TEST(Results_file, Csv_is_what_runs_to_csv_makes_of_the_same_reports) {
     EXPECT_NE(loaded_line.find(",0000000000000002,,0000000000000004,"), std::string::npos) << loaded_line;
     EXPECT_NE(loaded_line.find("," + std::string(64, 'c') + ","), std::string::npos) << loaded_line;
     EXPECT_NE(csv.find("\"odd, \"\"name\"\"\""), std::string::npos);
+    // One row per run; a failed one with its parameters, empty figures, and its outcome last.
+    const std::string failed_line = csv.substr(csv.find("failed.json"), csv.find("early failed.json") - csv.find("failed.json"));
+    // network, P, epochs_run, seed, r, A, B, tpattern; 19 figures of the tests, the total and the
+    // fingerprints; schema_version, p_replaced, repeats, outputs_agree, total_ms, the stages' times.
+    EXPECT_EQ(failed_line.rfind("failed.json,,25,,7,2.5,0.3,,T-pattern-3" + std::string(20, ',') +
+                                    "2,false,1,,1050.5,48.5,0.25,",
+                                0),
+              0u)
+        << failed_line;
+    EXPECT_NE(failed_line.find(",failed,w1_w2,Floating point overflow.,\"at W1[0][13] (row 0, column 13); the last "
+                               "finite value, W1[0][12], is -4.896794005780533e+270\"\n"),
+              std::string::npos)
+        << failed_line;
+    EXPECT_NE(csv.find(",failed,,Invalid floating point operation.,\n"), std::string::npos) << csv;
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 6);
 }
 
 TEST(Results_file, Unfinished_run_keeps_what_it_had_read) {
@@ -114,6 +156,8 @@ TEST(Results_file, Unfinished_run_keeps_what_it_had_read) {
 
     const Json f = Run_json(failed);
     EXPECT_EQ(f["outcome"], "failed");
+    EXPECT_TRUE(f["stage"].is_null());  // none was running
+    EXPECT_TRUE(f["place"].is_null());
     EXPECT_EQ(f["error"], "Invalid floating point operation.");
     EXPECT_EQ(f["P"], 3);
     EXPECT_TRUE(f["seed"].is_null());
@@ -123,4 +167,31 @@ TEST(Results_file, Unfinished_run_keeps_what_it_had_read) {
     EXPECT_EQ(e["messages"], Json::array({"No File"}));
     EXPECT_EQ(e["seed"], 7);
     EXPECT_EQ(Run_json(Complete_run(1.885, "T-pattern-3", {3})), Json_report(Complete_run(1.885, "T-pattern-3", {3})));
+}
+
+TEST(Results_file, Failed_run_names_its_stage_place_and_parameters) {
+    const Json f = Run_json(Failed_run());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : f.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"schema_version", "outcome", "stage", "error", "place", "place_text",
+                                              "messages", "P", "p_replaced", "seed", "seed_from_clock", "r", "A", "B",
+                                              "tpattern", "repeats", "total", "stage_ms", "provenance",
+                                              "start_time"}));
+    EXPECT_EQ(f["stage"], "w1_w2");
+    EXPECT_EQ(f["error"], "Floating point overflow.");
+    EXPECT_EQ(f["place"], (Json{{"row", 0}, {"column", 13}, {"last_finite", -4.896794005780533e+270}}));
+    EXPECT_EQ(f["place_text"], Failed_run().Place.Text);
+    EXPECT_EQ(f["seed"], 7);  // the W1 stage draws it first
+    EXPECT_EQ(f["r"], 2.5);
+    EXPECT_TRUE(f["B"].is_null());
+    EXPECT_EQ(f["stage_ms"], (Json{{"load_mnist", 48.5}, {"tpattern", 0.25}}));
+    EXPECT_EQ(f["total"]["ms"], 1050.5);
+    EXPECT_EQ(f["provenance"]["start_time"], "2026-12-22T10:31:07+01:00");
+
+    // An index, a number out of the double range, a name, and a value not known.
+    Failure_place place{"", {{"image", std::int64_t{9999}}, {"hidden_max", HUGE_VAL}, {"algorithm", std::string("Algorithm-1")},
+                             {"output", {}}}};
+    EXPECT_EQ(Place_json(place), (Json{{"image", 9999}, {"hidden_max", nullptr}, {"algorithm", "Algorithm-1"},
+                                       {"output", nullptr}}));
+    EXPECT_TRUE(Place_json({"a file's fault, told in words", {}}).is_null());
 }

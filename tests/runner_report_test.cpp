@@ -147,11 +147,12 @@ std::vector<std::string> Keys(const nlohmann::ordered_json& object) {
 
 TEST(RunnerReport, JsonHasExactlyTheKeysInOrderWithTheirTypes) {
     const nlohmann::ordered_json json = Json_report(Finished_run());
-    EXPECT_EQ(Keys(json), (std::vector<std::string>{"schema_version", "network", "P", "p_replaced", "epochs_run",
-                                                    "seed", "seed_from_clock", "r", "A", "B", "tpattern", "repeats",
-                                                    "algorithms", "outputs_agree", "total", "stage_ms", "curve",
-                                                    "labels", "provenance", "fingerprints"}));
+    EXPECT_EQ(Keys(json), (std::vector<std::string>{"schema_version", "outcome", "network", "P", "p_replaced",
+                                                    "epochs_run", "seed", "seed_from_clock", "r", "A", "B", "tpattern",
+                                                    "repeats", "algorithms", "outputs_agree", "total", "stage_ms",
+                                                    "curve", "labels", "provenance", "fingerprints"}));
     EXPECT_EQ(json["schema_version"], Schema_version);
+    EXPECT_EQ(json["outcome"], "complete");
     EXPECT_EQ(json["network"], "Quorbel-784:25:10");
     EXPECT_TRUE(json["P"].is_number_integer());
     EXPECT_EQ(json["P"], 25);

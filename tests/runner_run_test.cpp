@@ -79,7 +79,8 @@ TEST(RunnerRun, EachFailureEndsWithTheWindowsTextAndStatusOne) {
 
     // A message box is a line of stderr (the run may print more after it, as the
     // stage ends); an error box is the last line, or the one before the line
-    // that names the file.
+    // that names the file or the place. A run that began writes its record with
+    // --json, with the stage it stopped in; one that never began writes nothing.
     enum Kind { Message, Message_prefix, Error };
     struct Case {
         std::string name;
@@ -87,28 +88,49 @@ TEST(RunnerRun, EachFailureEndsWithTheWindowsTextAndStatusOne) {
         Args args;
         Kind kind;
         std::string line;
+        const char* outcome;  // null: the run never began
+        const char* stage;
     };
     const Case cases[] = {
-        {"no MNIST files", empty.Path().string(), {}, Message, start_up},
-        {"one MNIST file missing", three_files.Path().string(), {}, Message, start_up},
+        {"no MNIST files", empty.Path().string(), {}, Message, start_up, nullptr, nullptr},
+        {"one MNIST file missing", three_files.Path().string(), {}, Message, start_up, nullptr, nullptr},
         {"no data folder", (empty.Path() / "absent").string(), {}, Error,
          "quorbel-run: cannot change into the data folder '" + (empty.Path() / "absent").string() +
-             "': No such file or directory"},
-        {"no T-pattern file", data.Path(), {"--tpattern", "T-pattern-9"}, Message, "No File"},
-        {"a short T-pattern", data.Path(), {"--tpattern", "Short"}, Message_prefix, "T-pattern entry 4 is (0, 0)"},
-        {"letters in the T-pattern", data.Path(), {"--tpattern", "Letters"}, Message, "Invalid numeric input."},
-        {"B zero", data.Path(), {"--B", "0"}, Error, "Invalid floating point operation."},
+             "': No such file or directory",
+         nullptr, nullptr},
+        {"no T-pattern file", data.Path(), {"--tpattern", "T-pattern-9"}, Message, "No File", "ended", "tpattern"},
+        {"a short T-pattern", data.Path(), {"--tpattern", "Short"}, Message_prefix, "T-pattern entry 4 is (0, 0)",
+         "ended", "tpattern"},
+        {"letters in the T-pattern", data.Path(), {"--tpattern", "Letters"}, Message, "Invalid numeric input.",
+         "failed", "tpattern"},
+        {"B zero", data.Path(), {"--B", "0"}, Error, "Invalid floating point operation.", "failed", "w1_w2"},
         {"an element beyond the doubles", data.Path(), {"--P", "200", "--r", "2,5"}, Error,
-         "Floating point overflow."},
+         "Floating point overflow.", "failed", "w1_w2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Ran ran =
             Run_runner(Concat({"--workdir", c.folder, "--seed", "1", "--no-pause", "--P", "1", "--json"}, c.args));
         EXPECT_EQ(ran.status, runner::Exit_incomplete);
-        EXPECT_EQ(ran.out, "");  // no report of a run that did not complete
-        if (c.kind == Error) EXPECT_EQ(ran.Last_err_line(), c.line) << ran.err;
-        else EXPECT_TRUE(ran.Err_has_line(c.line, c.kind == Message_prefix)) << ran.err;
+        std::string last = c.line;
+        if (!c.outcome) {
+            EXPECT_EQ(ran.out, "");
+        } else {
+            const nlohmann::json report = nlohmann::json::parse(ran.out, nullptr, false);
+            ASSERT_TRUE(report.is_object()) << ran.out;
+            EXPECT_EQ(report["outcome"], c.outcome);
+            EXPECT_EQ(report["stage"], c.stage);
+            if (c.kind == Error) {
+                EXPECT_EQ(report["error"], c.line);
+            }
+            if (report["place_text"].is_string()) last = "quorbel-run: " + report["place_text"].get<std::string>();
+        }
+        if (c.kind == Error) {
+            EXPECT_EQ(ran.Last_err_line(), last) << ran.err;
+            EXPECT_TRUE(ran.Err_has_line(c.line)) << ran.err;
+        } else {
+            EXPECT_TRUE(ran.Err_has_line(c.line, c.kind == Message_prefix)) << ran.err;
+        }
     }
 }
 
@@ -189,7 +211,8 @@ TEST(RunnerRun, APOutsideTheRangeIsNotedAndTheRunGoesOnWithTwentyFive) {
     EXPECT_TRUE(ran.Err_has_line(
         "quorbel-run: P_number '201' is not a whole number from 1 to 200; the run uses P = 25 as the window does"))
         << ran.err;
-    EXPECT_EQ(ran.Last_err_line(), "Invalid floating point operation.");
+    EXPECT_TRUE(ran.Err_has_line("Invalid floating point operation.")) << ran.err;
+    EXPECT_EQ(ran.Last_err_line(), "quorbel-run: in fh, neuron 1: Hidden_min = 0, Hidden_max = 0, a range of width 0");
 }
 
 TEST(RunnerRun, APThatIsNotANumberGivesTheWindowsMessageAndStatusThree) {

@@ -36,8 +36,7 @@ record::Run_result Run_recorder::Finish(double total_ms) {
     record::Run_result& r = *result_;
     r.Total_ms = total_ms;
     if (!p_->s.Files_ok) {
-        r.Result = record::Outcome::Ended;
-        Keep_what_was_read();
+        gatherer_->Finish_incomplete(record::Outcome::Ended, "");
         return Take();
     }
     r.Result = r.P_replaced ? record::Outcome::Corrected : record::Outcome::Complete;
@@ -47,24 +46,10 @@ record::Run_result Run_recorder::Finish(double total_ms) {
     return Take();
 }
 
-record::Run_result Run_recorder::Fail(const std::string& error, double total_ms) {
-    record::Run_result& r = *result_;
-    r.Result = record::Outcome::Failed;
-    r.Error = error;
-    r.Total_ms = total_ms;
-    Keep_what_was_read();
+record::Run_result Run_recorder::Fail(const std::string& error, double total_ms, const Failure_place& place) {
+    result_->Total_ms = total_ms;
+    gatherer_->Finish_incomplete(record::Outcome::Failed, error, place);
     return Take();
-}
-
-void Run_recorder::Keep_what_was_read() {
-    record::Run_result& r = *result_;
-    r.P = p_->s.P;
-    r.T_pattern = p_->ui.Text(Control::Edit3);
-    for (const record::Stage_time& stage : r.Stages)
-        if (stage.Label == Control::Label_Setting_Array) {  // the seed was drawn
-            r.Seed = p_->Seed_used;
-            r.Seed_from_clock = p_->Seed_from_clock;
-        }
 }
 
 record::Run_result Run_recorder::Take() {

@@ -25,12 +25,11 @@ public:
 
     // Start has returned: a complete run, or one that ended at the T-pattern.
     record::Run_result Finish(double total_ms);
-    // An error ended the run; `error` is the error box's text.
-    record::Run_result Fail(const std::string& error, double total_ms);
+    // An error ended the run; `error` is the error box's text, `place` where the
+    // stage found the fault.
+    record::Run_result Fail(const std::string& error, double total_ms, const Failure_place& place = {});
 
 private:
-    // For a run that did not complete: P, the T-pattern's name and, once drawn, the seed.
-    void Keep_what_was_read();
     record::Run_result Take();
     Program* p_ = nullptr;
     std::optional<record::Run_result> result_;

@@ -115,7 +115,7 @@ std::string Runs_page::Results_json() const {
 std::string Runs_page::Results_csv() const {
     std::vector<std::pair<std::string, Json>> reports;
     for (std::size_t i = 0; i < runs_.size(); ++i)
-        if (runs_[i].Result == record::Outcome::Complete || runs_[i].Result == record::Outcome::Corrected)
+        if (runs_[i].Result != record::Outcome::Not_started)
             reports.emplace_back("window run " + std::to_string(i + 1), record::Run_json(runs_[i]));
     return record::Runs_csv(reports);
 }

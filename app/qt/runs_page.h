@@ -23,7 +23,8 @@ public:
     const std::vector<record::Run_result>& Runs() const { return runs_; }
 
     // What "Save results..." writes: a JSON array of every run's object
-    // (record::Run_json), or the CSV of the complete runs (record::Runs_csv).
+    // (record::Run_json), or their CSV (record::Runs_csv), a run that did not
+    // complete a row with its outcome and empty figures.
     std::string Results_json() const;
     std::string Results_csv() const;
 

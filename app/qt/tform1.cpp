@@ -28,6 +28,7 @@
 #include "app/qt/paint_box.h"
 #include "app/qt/runs_page.h"
 #include "frame/error_text.h"
+#include "frame/quorbel_error.h"
 #include "app/record/network_file.h"
 #include "frame/atomic_file.h"
 #include "frame/text_number.h"
@@ -244,8 +245,11 @@ void TForm1::Start_recorded_run() {
     } catch (const Window_closed&) {
         recorder_.Fail("", ms());
         throw;
-    } catch (const std::exception& e) {
+    } catch (const Quorbel_error& e) {
         // The row, then the error box, as for any handler.
+        runs_page_->Add(recorder_.Fail(Error_box_text(e.what()), ms(), e.Place()), typed);
+        throw;
+    } catch (const std::exception& e) {
         runs_page_->Add(recorder_.Fail(Error_box_text(e.what()), ms()), typed);
         throw;
     } catch (...) {

@@ -156,6 +156,37 @@ std::string Text_report(const Run_result& result) {
     return text;
 }
 
+nlohmann::ordered_json Stage_times_json(const std::vector<Stage_time>& stages) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    for (const Stage_time& stage : stages)
+        if (!json.contains(Stage_key(stage.Label))) json[Stage_key(stage.Label)] = stage.Ms;
+    return json;
+}
+
+nlohmann::ordered_json Provenance_json(const Provenance& o) {
+    nlohmann::ordered_json hashes = nlohmann::ordered_json::object();
+    for (const File_hash& file : o.Files)
+        hashes[file.Path] = file.Sha256 ? nlohmann::ordered_json(*file.Sha256) : nlohmann::ordered_json(nullptr);
+    nlohmann::ordered_json provenance = {
+        {"version", o.Version},
+        {"compiler", o.Compiler},
+        {"build_type", o.Build_type},
+        {"flags", o.Flags},
+        {"cpu_model", o.Cpu_model},
+        {"cpu_mhz", o.Cpu_mhz ? nlohmann::ordered_json(*o.Cpu_mhz) : nlohmann::ordered_json(nullptr)},
+        {"host", o.Host},
+        {"start_time", o.Start_time},
+        {"load_average", o.Load_average ? nlohmann::ordered_json(*o.Load_average) : nlohmann::ordered_json(nullptr)},
+        {"sha256", hashes},
+        {"network_file", o.Loaded ? nlohmann::ordered_json{{"path", o.Loaded->Path},
+                                                           {"sha256", o.Loaded->Sha256 ? nlohmann::ordered_json(
+                                                                                             *o.Loaded->Sha256)
+                                                                                       : nullptr}}
+                                  : nlohmann::ordered_json(nullptr)},
+        {"command_line", o.Command_line}};
+    return provenance;
+}
+
 nlohmann::ordered_json Json_report(const Run_result& result) {
     nlohmann::ordered_json algorithms = nlohmann::ordered_json::array();
     nlohmann::ordered_json labels;
@@ -184,10 +215,6 @@ nlohmann::ordered_json Json_report(const Run_result& result) {
     labels["time_min"] = result.Time_min_text;
     labels["time_s"] = result.Time_s_text;
 
-    nlohmann::ordered_json stages = nlohmann::ordered_json::object();
-    for (const Stage_time& stage : result.Stages)
-        if (!stages.contains(Stage_key(stage.Label))) stages[Stage_key(stage.Label)] = stage.Ms;
-
     nlohmann::ordered_json curve = nullptr;
     if (result.Curve) {
         curve = nlohmann::ordered_json::array();
@@ -198,30 +225,9 @@ nlohmann::ordered_json Json_report(const Run_result& result) {
                              {"test_accuracy", Percent(point.Test_correct, N_test)}});
     }
 
-    const Provenance& o = result.Origin;
-    nlohmann::ordered_json hashes = nlohmann::ordered_json::object();
-    for (const File_hash& file : o.Files)
-        hashes[file.Path] = file.Sha256 ? nlohmann::ordered_json(*file.Sha256) : nlohmann::ordered_json(nullptr);
-    nlohmann::ordered_json provenance = {
-        {"version", o.Version},
-        {"compiler", o.Compiler},
-        {"build_type", o.Build_type},
-        {"flags", o.Flags},
-        {"cpu_model", o.Cpu_model},
-        {"cpu_mhz", o.Cpu_mhz ? nlohmann::ordered_json(*o.Cpu_mhz) : nlohmann::ordered_json(nullptr)},
-        {"host", o.Host},
-        {"start_time", o.Start_time},
-        {"load_average", o.Load_average ? nlohmann::ordered_json(*o.Load_average) : nlohmann::ordered_json(nullptr)},
-        {"sha256", hashes},
-        {"network_file", o.Loaded ? nlohmann::ordered_json{{"path", o.Loaded->Path},
-                                                           {"sha256", o.Loaded->Sha256 ? nlohmann::ordered_json(
-                                                                                             *o.Loaded->Sha256)
-                                                                                       : nullptr}}
-                                  : nlohmann::ordered_json(nullptr)},
-        {"command_line", o.Command_line}};
-
     nlohmann::ordered_json json;
     json["schema_version"] = Schema_version;
+    json["outcome"] = "complete";
     json["network"] = result.Network;
     json["P"] = result.P;
     json["p_replaced"] = result.P_replaced;
@@ -236,14 +242,14 @@ nlohmann::ordered_json Json_report(const Run_result& result) {
     json["algorithms"] = algorithms;
     json["outputs_agree"] = Algorithms_agree(result);
     json["total"] = {{"min", result.Total_min}, {"s", result.Total_s}, {"ms", result.Total_ms}};
-    json["stage_ms"] = stages;
+    json["stage_ms"] = Stage_times_json(result.Stages);
     json["curve"] = curve;
     json["labels"] = labels;
-    json["provenance"] = provenance;
+    json["provenance"] = Provenance_json(result.Origin);
     json["fingerprints"] = {{"w1", Hex_16(result.Prints.W1)},
                             {"fh", Hex_16(result.Prints.Fh)},
                             // A network file does not hold W2's start values.
-                            {"w2_start", o.Loaded ? nlohmann::ordered_json(nullptr)
+                            {"w2_start", result.Origin.Loaded ? nlohmann::ordered_json(nullptr)
                                                   : nlohmann::ordered_json(Hex_16(result.Prints.W2_start))},
                             {"w2", Hex_16(result.Prints.W2)},
                             {"outputs", Hex_16(result.Prints.Outputs)}};

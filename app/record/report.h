@@ -17,10 +17,15 @@ inline constexpr int Schema_version = 2;
 // test, the time of every stage, the confusion matrix and the learning curve.
 std::string Text_report(const Run_result& result);
 
-// The keys, in this order: schema_version, network, P, p_replaced, epochs_run,
+// The keys, in this order: schema_version, outcome ("complete"), network, P, p_replaced, epochs_run,
 // seed, seed_from_clock, r, A, B, tpattern, repeats, algorithms, outputs_agree,
 // total, stage_ms, curve, labels, provenance, fingerprints.
 nlohmann::ordered_json Json_report(const Run_result& result);
+
+// "stage_ms": the time of each stage's first run, by Stage_key.
+nlohmann::ordered_json Stage_times_json(const std::vector<Stage_time>& stages);
+// "provenance": where the run comes from.
+nlohmann::ordered_json Provenance_json(const Provenance& origin);
 
 // The key of a stage in "stage_ms": "load_mnist", "tpattern", "w1_w2", "fh",
 // "training", "algorithm_3", "algorithm_2", "algorithm_1".

@@ -1,11 +1,15 @@
 #include "app/record/result_gatherer.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "app/record/fingerprint.h"
+#include "app/record/provenance.h"
+#include "frame/quorbel_error.h"
 #include "frame/float_checks.h"
 #include "frame/window.h"
 #include "net/forward_pass.h"
+#include "net/w1_filling.h"
 
 namespace record {
 
@@ -53,6 +57,12 @@ bool Algorithms_agree(const Run_result& r) {
     for (const Algorithm_result& a : r.Algorithms)
         if (!Repeats_agree(a) || a.Outputs != r.Algorithms.front().Outputs) return false;
     return true;
+}
+
+bool Seed_drawn(const Run_result& r) {
+    return r.Stopped_stage == Control::Label_Setting_Array ||
+           std::any_of(r.Stages.begin(), r.Stages.end(),
+                       [](const Stage_time& stage) { return stage.Label == Control::Label_Setting_Array; });
 }
 
 Result_gatherer::Result_gatherer(Run_result& result, bool curve)
@@ -162,6 +172,41 @@ void Result_gatherer::Finish() {
     result_.Prints.Fh = Fh_fingerprint(s);
     result_.Prints.W2 = W2_fingerprint(s);
     if (!result_.Algorithms.empty()) result_.Prints.Outputs = result_.Algorithms.front().Outputs.front();
+}
+
+}  // namespace record
+
+namespace record {
+
+void Result_gatherer::Finish_incomplete(Outcome outcome, const std::string& error, const Failure_place& place) {
+    result_.Result = outcome;
+    result_.Error = error;
+    result_.Place = place;
+    result_.Stopped_stage = stage_;
+    // A run ends early after its stage has ended: "No File" closes the T-pattern stage.
+    if (outcome == Outcome::Ended && !stage_ && !result_.Stages.empty()) result_.Stopped_stage = result_.Stages.back().Label;
+    Keep_what_was_read();
+}
+
+void Result_gatherer::Keep_what_was_read() {
+    const Window& ui = p_->ui;
+    result_.P = p_->s.P;
+    result_.T_pattern = ui.Text(Control::Edit3);
+    auto read = [&](Control edit) {
+        try {
+            return Read_parameter(ui.Text(edit), p_->Decimal_separator);
+        } catch (const Quorbel_error&) {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+    };
+    result_.r = read(Control::Edit26);
+    result_.A = read(Control::Edit5);
+    result_.B = read(Control::Edit28);
+    if (Seed_drawn(result_)) {
+        result_.Seed = p_->Seed_used;
+        result_.Seed_from_clock = p_->Seed_from_clock;
+    }
+    result_.Origin.Files = Data_file_hashes(result_.T_pattern);
 }
 
 }  // namespace record

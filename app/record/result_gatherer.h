@@ -34,11 +34,18 @@ public:
 
     // The window's texts and the state's values at the end of a complete run.
     void Finish();
+    // A run that ended early (Outcome::Ended) or failed: the outcome, the error
+    // box's text and the place of the fault, the stage running, and what the run
+    // had read (Keep_what_was_read).
+    void Finish_incomplete(Outcome outcome, const std::string& error, const Failure_place& place = {});
 
 private:
     using Clock = std::chrono::steady_clock;
     void Test_ended(Control stage_label);
     std::int32_t Algorithm_3_correct();
+    // P, the T-pattern's name, r, A and B as the W1 stage reads them from the
+    // edits (unset when it cannot), the seed once drawn, and the data files' hashes.
+    void Keep_what_was_read();
 
     Program* p_ = nullptr;
     Run_result& result_;

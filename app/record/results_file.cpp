@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
+#include <variant>
 
 #include "app/record/json_text.h"
 #include "app/record/report.h"
@@ -22,6 +24,12 @@ const char* const Algorithm_names[] = {"Algorithm-3", "Algorithm-2", "Algorithm-
 const char* const Per_algorithm[] = {"correct", "accuracy", "all_t_ms", "t_per_image_ms"};
 const char* const Fingerprint_keys[] = {"w1", "fh", "w2_start", "w2", "outputs"};
 const char* const Run_keys[] = {"network", "P", "epochs_run", "seed", "r", "A", "B", "tpattern"};
+// The columns of a run that did not complete, after all others.
+const std::vector<Column>& Outcome_columns() {
+    static const std::vector<Column> columns = {
+        {"failed_stage", {"stage"}}, {"error", {"error"}}, {"place", {"place_text"}}};
+    return columns;
+}
 const char* const Stage_keys[] = {"load_mnist", "tpattern",    "w1_w2",       "fh",
                                   "training",   "algorithm_3", "algorithm_2", "algorithm_1"};
 
@@ -92,6 +100,10 @@ std::string Csv_field(const std::string& text) {
     return quoted + "\"";
 }
 
+nlohmann::ordered_json Number_or_null(double value) {
+    return std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json(nullptr);
+}
+
 void Add_line(std::string& csv, const std::vector<std::string>& cells) {
     for (std::size_t i = 0; i < cells.size(); ++i) csv += (i ? "," : "") + Csv_field(cells[i]);
     csv += "\n";
@@ -99,18 +111,46 @@ void Add_line(std::string& csv, const std::vector<std::string>& cells) {
 
 }  // namespace
 
+nlohmann::ordered_json Place_json(const Failure_place& place) {
+    if (!place.Known()) return nullptr;
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    for (const Place_value& value : place.Values)
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::monostate>) json[value.Name] = nullptr;
+                else if constexpr (std::is_same_v<T, double>) json[value.Name] = Number_or_null(v);
+                else json[value.Name] = v;
+            },
+            value.Value);
+    return json;
+}
+
 nlohmann::ordered_json Run_json(const Run_result& result) {
     if (result.Result == Outcome::Complete || result.Result == Outcome::Corrected) return Json_report(result);
+    const bool seeded = Seed_drawn(result);
     nlohmann::ordered_json json;
+    json["schema_version"] = Schema_version;
     json["outcome"] = result.Result == Outcome::Ended ? "ended" : "failed";
+    json["stage"] = result.Stopped_stage ? nlohmann::ordered_json(Stage_key(*result.Stopped_stage))
+                                         : nlohmann::ordered_json(nullptr);
     json["error"] = result.Error;
+    json["place"] = Place_json(result.Place);
+    json["place_text"] = result.Place.Text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(result.Place.Text);
     json["messages"] = nlohmann::ordered_json::array();
     for (const std::string& message : result.Messages) json["messages"].push_back(Valid_utf8(message));
     json["P"] = result.P;
-    json["tpattern"] = Valid_utf8(result.T_pattern);
-    bool seeded = false;
-    for (const Stage_time& stage : result.Stages) seeded = seeded || stage.Label == Control::Label_Setting_Array;
+    json["p_replaced"] = result.P_replaced;
     json["seed"] = seeded ? nlohmann::ordered_json(result.Seed) : nlohmann::ordered_json(nullptr);
+    json["seed_from_clock"] = seeded ? nlohmann::ordered_json(result.Seed_from_clock) : nlohmann::ordered_json(nullptr);
+    json["r"] = Number_or_null(result.r);
+    json["A"] = Number_or_null(result.A);
+    json["B"] = Number_or_null(result.B);
+    json["tpattern"] = Valid_utf8(result.T_pattern);
+    json["repeats"] = result.Repeats;
+    json["total"] = {{"ms", result.Total_ms}};
+    json["stage_ms"] = Stage_times_json(result.Stages);
+    json["provenance"] = Provenance_json(result.Origin);
     json["start_time"] = result.Origin.Start_time;
     return json;
 }
@@ -155,28 +195,36 @@ std::string Runs_csv(const std::vector<std::pair<std::string, nlohmann::ordered_
     for (const Column& column : More()) head.push_back(column.name);
     for (const char* name : Algorithm_names)
         for (const Column& column : Per_algorithm_more()) head.push_back(Short_name(name) + "_" + column.name);
+    head.push_back("outcome");
+    for (const Column& column : Outcome_columns()) head.push_back(column.name);
 
     std::string csv;
     Add_line(csv, head);
     for (const auto& [name, report] : reports) {
+        // Reports made before "outcome" was written completed.
+        const std::string outcome = report.contains("outcome") ? report.at("outcome").get<std::string>() : "complete";
+        const bool complete = outcome == "complete";
         std::vector<const nlohmann::ordered_json*> tests;
         for (const char* algorithm : Algorithm_names) {
             const nlohmann::ordered_json* test = nullptr;
-            for (const auto& t : report.at("algorithms"))
-                if (t.at("name") == algorithm) test = &t;
+            if (complete)
+                for (const auto& t : report.at("algorithms"))
+                    if (t.at("name") == algorithm) test = &t;
             tests.push_back(test);
         }
         std::vector<std::string> cells = {name};
-        for (const char* key : Run_keys) cells.push_back(Cell_text(report.at(key)));
+        for (const char* key : Run_keys) cells.push_back(complete ? Cell_text(report.at(key)) : Looked_up(report, {key}));
         for (const nlohmann::ordered_json* test : tests)
             for (const char* key : Per_algorithm) cells.push_back(test ? Cell_text(test->at(key)) : "");
-        cells.push_back(Cell_text(report.at("total").at("min")));
-        cells.push_back(Cell_text(report.at("total").at("s")));
-        for (const char* key : Fingerprint_keys) cells.push_back(Cell_text(report.at("fingerprints").at(key)));
+        cells.push_back(complete ? Cell_text(report.at("total").at("min")) : "");
+        cells.push_back(complete ? Cell_text(report.at("total").at("s")) : "");
+        for (const char* key : Fingerprint_keys) cells.push_back(Looked_up(report, {"fingerprints", key}));
         for (const Column& column : More()) cells.push_back(Looked_up(report, column.where));
         for (const nlohmann::ordered_json* test : tests)
             for (const Column& column : Per_algorithm_more())
                 cells.push_back(test ? Looked_up(*test, column.where) : "");
+        cells.push_back(outcome);
+        for (const Column& column : Outcome_columns()) cells.push_back(Looked_up(report, column.where));
         Add_line(csv, cells);
     }
     return csv;

@@ -12,10 +12,21 @@
 
 namespace record {
 
-// A complete run: its Json_report. A run that did not complete: "outcome"
-// ("ended" or "failed"), "error", "messages", and what it had read of P, the
-// T-pattern and the seed, with the start time.
+// A complete run: its Json_report. A run that did not complete, as the window's
+// Save results and quorbel-run --json write it, has these keys in this order:
+//   schema_version; outcome, "ended" or "failed";
+//   stage, the Stage_key of the stage running then (null: none was);
+//   error, the error box's text; place, the fault's place as named values (null:
+//   not known); place_text, the line the runner prints beside the error (null:
+//   none; a fault in a file has the text alone); messages, the message boxes;
+//   what the run had read: P, p_replaced, seed and seed_from_clock (null until
+//   drawn), r, A and B (null when the edit is not a number), tpattern;
+//   repeats; total {ms}; stage_ms of the stages that ended; provenance;
+//   start_time, as provenance gives it (the first files had it alone).
 nlohmann::ordered_json Run_json(const Run_result& result);
+
+// The "place" of a failed run: {"row": 0, "column": 13, ...}; null when not known.
+nlohmann::ordered_json Place_json(const Failure_place& place);
 
 // The CSV of runs-to-csv.py, column for column: a head line, then one line per
 // report, its first column the name given (the script gives the file's). A test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/controls.h"
+#include "frame/failure_place.h"
 #include "state/dimensions.h"
 
 namespace record {
@@ -83,8 +84,14 @@ struct Run_result {
     Outcome Result = Outcome::Not_started;
     std::vector<std::string> Messages;  // the message boxes, in order
     std::string Error;                  // the error box's text when an error ended the run
+    // A run that failed: the stage running then (unset: none was), and where in
+    // it the fault lay, as far as the stage could tell. A run that ended: the
+    // stage that ended it.
+    std::optional<Control> Stopped_stage;
+    Failure_place Place;
 
-    // The window at the end of a complete run.
+    // The window at the end of a complete run; of a run that did not complete,
+    // what it had read: P, the T-pattern's name, r, A and B, and the seed once drawn.
     std::string Network;         // Label_name
     std::string Parameter_line;  // Label8
     std::string T_pattern;       // Edit3
@@ -93,7 +100,7 @@ struct Run_result {
     std::int32_t Epochs_run = 0;
     std::uint32_t Seed = 0;
     bool Seed_from_clock = false;
-    double r = 0, A = 0, B = 0;
+    double r = 0, A = 0, B = 0;  // NaN in a run that did not complete: the edit could not be read
     std::vector<Algorithm_result> Algorithms;  // in the order run
     std::string Time_min_text, Time_s_text;    // Label47, Label48
     long long Total_min = 0, Total_s = 0;
@@ -110,5 +117,7 @@ struct Run_result {
 bool Repeats_agree(const Algorithm_result& a);
 // Whether every test gave the outputs of the first.
 bool Algorithms_agree(const Run_result& r);
+// Whether the run drew its seed: the W1 stage, which draws it first, began.
+bool Seed_drawn(const Run_result& r);
 
 }  // namespace record

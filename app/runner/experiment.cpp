@@ -270,6 +270,10 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     };
     watcher.On_epoch_ended = stop_if_asked;
 
+    std::optional<std::chrono::steady_clock::time_point> start;
+    auto total_ms = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *start).count();
+    };
     try {
         FormCreate(program);
         if (!s.Files_ok) {
@@ -282,25 +286,32 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
         for (const Edit_text& edit : options.Edits) window.Set_text(edit.edit, edit.text);
         watcher.P_typed = window.Text(Control::P_number);
         printer.Set_repeat(1, options.Repeats);  // the window's run of the tests is the first
-        const auto start = std::chrono::steady_clock::now();
+        start = std::chrono::steady_clock::now();
         if (network) {
             window.Set_text(Control::Edit3, network->T_pattern_name);
             Start_with_installed_network(program);
         } else {
             Start_buttonClick(program);
         }
-        result.Total_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        result.Total_ms = total_ms();
         if (s.Files_ok) Repeat_tests(program, options.Repeats, printer);
     } catch (const Quorbel_error& error) {
-        fail(Outcome::Failed, Error_box_text(error.what()));
+        printer.Finish();
+        if (start) result.Total_ms = total_ms();
+        watcher.Finish_incomplete(Outcome::Failed, Error_box_text(error.what()), error.Place());
+        printer.Note(result.Error);
         if (!error.Detail().empty()) printer.Note("quorbel-run: " + error.Detail());
         return result;
     } catch (const std::exception& error) {
-        return fail(Outcome::Failed, Error_box_text(error.what()));
+        printer.Finish();
+        if (start) result.Total_ms = total_ms();
+        watcher.Finish_incomplete(Outcome::Failed, Error_box_text(error.what()));
+        printer.Note(result.Error);
+        return result;
     }
     printer.Finish();
     if (!s.Files_ok) {
-        result.Result = Outcome::Ended;
+        watcher.Finish_incomplete(Outcome::Ended, "");
         return result;
     }
 

@@ -6,6 +6,7 @@
 #include "app/build_info.h"
 #include "app/record/json_text.h"
 #include "app/record/report.h"
+#include "app/record/results_file.h"
 
 namespace runner {
 
@@ -31,6 +32,10 @@ std::string Report(const Options& options, const Run_result& result, std::ostrea
         as_asked = false;
         return record::Text_report(result);
     }
+}
+
+std::string Incomplete_report(const Run_result& result) {
+    return record::Run_json(result).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
 }
 
 // Writes the report to `out`; when that fails, says why and writes it to `err`
@@ -70,7 +75,13 @@ int Runner_main(const std::vector<std::string>& args, std::ostream& out, std::os
     std::vector<std::string> command_line{"quorbel-run"};
     command_line.insert(command_line.end(), args.begin(), args.end());
     const Run_result result = Run_experiment(options, environment, command_line);
-    if (result.Result != Outcome::Complete && result.Result != Outcome::Corrected) return Exit_status(result);
+    if (result.Result == Outcome::Not_started) return Exit_status(result);
+    if (result.Result == Outcome::Failed || result.Result == Outcome::Ended) {
+        // With --json, its record as the window's Save results writes it; the
+        // status says the run did not complete, whether or not the record got out.
+        if (options.Json) Write(Incomplete_report(result), out, err);
+        return Exit_status(result);
+    }
     try {
         bool as_asked = true;
         const std::string report = Report(options, result, err, as_asked);

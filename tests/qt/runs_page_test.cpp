@@ -66,14 +66,16 @@ struct Runs_test : ::testing::Test {
     }
 };
 
-// What quorbel-run reports for the same run.
-Json Runner_report() {
-    const runner::Options options = runner::Parse_options({"--P", P_text, "--epochs", Epochs_text, "--seed",
-                                                           std::to_string(Seed), "--no-pause", "--algorithms", "3"});
+// What quorbel-run --json writes for the same run, with `more` options.
+Json Runner_report(std::vector<std::string> more = {}, record::Outcome outcome = record::Outcome::Complete) {
+    std::vector<std::string> args = {"--P", P_text, "--epochs", Epochs_text, "--seed", std::to_string(Seed),
+                                     "--no-pause", "--algorithms", "3"};
+    args.insert(args.end(), more.begin(), more.end());
     std::ostringstream progress;
-    const record::Run_result result = runner::Run_experiment(options, {progress, false, std::nullopt, nullptr});
-    EXPECT_EQ(result.Result, record::Outcome::Complete) << progress.str();
-    return record::Json_report(result);
+    const record::Run_result result =
+        runner::Run_experiment(runner::Parse_options(args), {progress, false, std::nullopt, nullptr});
+    EXPECT_EQ(result.Result, outcome) << progress.str();
+    return record::Run_json(result);
 }
 
 std::string Fixed2(double value) {
@@ -139,7 +141,7 @@ TEST_F(Runs_test, Every_run_gets_a_row_and_the_rows_are_saved_as_json_and_csv) {
     EXPECT_EQ(Cell(1, "A"), "0,3");
     EXPECT_EQ(Cell(1, "B"), "0");
     EXPECT_EQ(Cell(0, "B"), "5.9");  // a complete run's row: the number read
-    EXPECT_EQ(Cell(1, "Seed"), "");  // the stage that draws it did not end
+    EXPECT_EQ(Cell(1, "Seed"), std::to_string(Seed));  // drawn as the W1 stage began
     EXPECT_EQ(Cell(1, "w1"), "");
     EXPECT_EQ(Cell(0, "w2"), Cell(2, "w2"));  // the same seed, the same network
 
@@ -159,15 +161,28 @@ TEST_F(Runs_test, Every_run_gets_a_row_and_the_rows_are_saved_as_json_and_csv) {
     EXPECT_EQ(saved[0], record::Run_json(form.Runs().Runs()[0]));
     EXPECT_EQ(saved[1]["outcome"], "failed");
     EXPECT_EQ(saved[1]["error"], "Invalid floating point operation.");
+    // The object quorbel-run --json writes for the same failure, apart from the clock and the command line.
+    const Json runner_failed = Runner_report({"--B", "0"}, record::Outcome::Failed);
+    for (const auto& [key, value] : runner_failed.items()) {
+        if (key == "total" || key == "stage_ms" || key == "provenance" || key == "start_time") continue;
+        EXPECT_EQ(saved[1][key], value) << key;
+    }
+    EXPECT_EQ(saved[1]["stage"], "w1_w2");
+    EXPECT_EQ(saved[1]["place"], (Json{{"row", 0}, {"column", 1}, {"last_finite", nullptr}}));
+    EXPECT_TRUE(saved[1]["stage_ms"].contains("tpattern"));  // it ended; the failing stage did not
+    EXPECT_FALSE(saved[1]["stage_ms"].contains("w1_w2"));
+    EXPECT_EQ(saved[1]["provenance"]["sha256"], runner_failed["provenance"]["sha256"]);
     EXPECT_EQ(saved[2]["fingerprints"], saved[0]["fingerprints"]);
 
     std::ifstream csv_file(folder.filePath("runs.csv").toStdString());
     std::vector<std::string> lines;
     for (std::string line; std::getline(csv_file, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 3u);  // the head and the two complete runs, as runs-to-csv.py leaves out the others
+    ASSERT_EQ(lines.size(), 4u);  // the head and a row per run, as runs-to-csv.py writes them
     EXPECT_EQ(lines[0].rfind("file,network,P,", 0), 0u);
     EXPECT_EQ(lines[1].rfind("window run 1,", 0), 0u);
-    EXPECT_EQ(lines[2].rfind("window run 3,", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("window run 2,", 0), 0u);
+    EXPECT_NE(lines[2].find(",failed,w1_w2,Invalid floating point operation.,"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3].rfind("window run 3,", 0), 0u);
 
     // Nothing is written when the user cancels.
     form.Ask_results_path = [](const QString&) { return std::pair{QString(), false}; };
