@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 
 #include "evaluate/algorithm_costs.h"
 #include "evaluate/algorithm_frame.h"
+#include "error_of.h"
 #include "program_fixture.h"
 
 namespace {
@@ -118,6 +120,26 @@ TEST_F(Tests, EveryTestCountsTheFirstAndTheLastImage) {
         c.click(h.program);
         EXPECT_EQ(s.Correct_count, 2);
         EXPECT_EQ(h.window.Text(c.accuracy), "0,02");
+    }
+}
+
+TEST_F(Tests, AFaultNamesTheAlgorithmAndTheImage) {
+    // Blank images sum to 0; image 6789 does not, and the range of neuron 1 is
+    // the smallest width a double has: its fh overflows there alone.
+    for (int n = 1; n <= N_test; ++n)
+        if (n != 6789) std::fill(s.Test_images[n].begin() + 1, s.Test_images[n].end(), 0);
+    s.Hidden_min[1] = 0;
+    s.Hidden_max[1] = std::numeric_limits<double>::denorm_min();
+    struct Case {
+        const char* name;
+        void (*click)(Program&);
+    };
+    for (const Case& c : {Case{"Algorithm-3", Algorithm_3Click}, Case{"Algorithm-2", Algorithm_2Click},
+                          Case{"Algorithm-1", Algorithm_1Click}}) {
+        SCOPED_TRACE(c.name);
+        const Told_place place = Place_of([&] { c.click(h.program); });
+        EXPECT_EQ(place.values, (std::vector<std::string>{std::string("algorithm=") + c.name, "image=6789"}));
+        EXPECT_EQ(place.text, std::string("in ") + c.name + " at test image 6789");
     }
 }
 

@@ -116,6 +116,9 @@ TEST_F(W1_fill, FloatingPointFaults) {
     // B = 0: the first seed divides 0 by 0; all three parameters are stored, W1 untouched.
     s.W1[0][1] = 42;
     h.window.Set_text(Control::Edit28, "0");
+    const Told_place seed = Place_of([&] { Fill(3); });
+    EXPECT_EQ(seed.values, (std::vector<std::string>{"row=0", "column=1", "last_finite=none"}));
+    EXPECT_EQ(seed.text, "at W1[0][1] (row 0, column 1)");
     EXPECT_EQ(Error_of([&] { Fill(3); }), "Invalid floating point operation");
     EXPECT_EQ(s.B, 0.0);
     EXPECT_EQ(s.A, 0.3);
@@ -136,6 +139,7 @@ TEST_F(W1_fill, ChaoticOverflowFillsTheElementsBeforeIt) {
     for (int i = 0; i <= Y_max; ++i)
         for (int j = 1; j <= P_limit; ++j) s.W1[i][j] = 42;
     s.W2[0][0] = 42;
+    const Told_place place = Place_of([&] { Fill(200); });
     EXPECT_EQ(Error_of([&] { Fill(200); }), "Floating point overflow");
     // Find the first element left as it was: everything before it is filled, nothing after.
     int first_j = 0, first_i = 0;
@@ -150,6 +154,14 @@ TEST_F(W1_fill, ChaoticOverflowFillsTheElementsBeforeIt) {
     EXPECT_TRUE(std::isfinite(s.W1[first_i][first_j - 1]));
     EXPECT_GT(std::abs(s.r * s.W1[first_i][first_j - 1] * s.W1[first_i][first_j - 1]), 1e300);
     for (int i = first_i; i <= Y_max; ++i) EXPECT_EQ(s.W1[i][first_j], 42.0);
+    // The error names that element and the one it came from.
+    const double last = s.W1[first_i][first_j - 1];
+    EXPECT_EQ(place.values, (std::vector<std::string>{"row=" + std::to_string(first_i), "column=" + std::to_string(first_j),
+                                                      "last_finite=" + Place_number(last)}));
+    EXPECT_EQ(place.text, "at W1[" + std::to_string(first_i) + "][" + std::to_string(first_j) + "] (row " +
+                              std::to_string(first_i) + ", column " + std::to_string(first_j) +
+                              "); the last finite value, W1[" + std::to_string(first_i) + "][" +
+                              std::to_string(first_j - 1) + "], is " + Place_number(last));
     EXPECT_EQ(s.W1[0][200], 42.0);
     EXPECT_EQ(s.W2[0][0], 42.0);
 }

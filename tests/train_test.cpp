@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "frame/quorbel_error.h"
@@ -173,6 +174,46 @@ TEST_F(Training, BadEpochTextRunsNoEpoch) {
     h.window.Set_text(Control::Epoch_number, " 1");  // a leading blank is fine
     EpochTrainingClick(h.program);
     EXPECT_EQ(s.Epoch, 1);
+}
+
+TEST_F(Training, AFaultNamesTheEpochTheImageAndTheNeuronOrOutput) {
+    // Filling the cache: neuron 2 sees pixel 5 alone, which image 4321 alone
+    // has, and a range of the smallest width a double has: its fh overflows there.
+    for (int i = 0; i <= Y_max; ++i) s.W1[i][2] = i == 5 ? 1 : 0;
+    for (int n = 1; n <= N_train; ++n) s.Train_images[n][5] = n == 4321 ? 200 : 0;
+    s.Hidden_min[2] = 0;
+    s.Hidden_max[2] = std::numeric_limits<double>::denorm_min();
+    h.window.Set_text(Control::Epoch_number, "1");
+    const Told_place cache = Place_of([&] { EpochTrainingClick(h.program); });
+    EXPECT_EQ(cache.values, (std::vector<std::string>{"epoch=1", "image=4321", "neuron=2"}));
+    EXPECT_EQ(cache.text, "in training at epoch 1, training image 4321, neuron 2");
+
+    // A training step: the hidden values are 0 but for image 2345's, all 1.
+    struct Case {
+        const char* name;
+        int column;
+        double weight;  // of hidden neurons 1 and 2 into the output `column`
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        // Output 7's sum overflows, its output is 1 and its weights stay as they were.
+        {"a sum beyond the doubles", 7, 1.7e308, {"epoch=3", "image=2345", "output=7"}},
+        // 0 times an infinite weight: the output is not a number from image 1 on.
+        {"an infinite weight", 4, HUGE_VAL, {"epoch=3", "image=1", "output=4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int n = 1; n <= N_train; ++n) {
+            double* hidden = h.cache->Row_of(n, s.P);
+            hidden[0] = 1;
+            hidden[1] = hidden[2] = n == 2345 ? 1 : 0;
+        }
+        for (int j = 0; j <= s.P; ++j)
+            for (int k = 0; k <= N_max; ++k) s.W2[j][k] = 0.01 * k;
+        s.W2[1][c.column] = s.W2[2][c.column] = c.weight;
+        s.Epoch = 3;
+        EXPECT_EQ(Place_of([&] { Run_epoch(h.program); }).values, c.values);
+    }
 }
 
 }  // namespace

@@ -94,11 +94,22 @@ Failure_place Training_failure_place(const Network_state& s, int image, Training
     return place;
 }
 
-int Faulty_output(const Network_state& s) {
+int Faulty_output(const Network_state& s, const double* hidden) {
     for (int k = 0; k <= N_max; ++k) {
         bool finite = std::isfinite(s.Output[k]) && std::isfinite(s.Output_error[k]);
         for (int j = 0; j <= s.P && finite; ++j) finite = std::isfinite(s.W2[j][k]) && std::isfinite(s.W2_step[j][k]);
         if (!finite) return k;
+    }
+    // All finite: a sum that overflowed gives the output 1 or 0 and changes no
+    // weight of its column, so forming each output again from the same weights
+    // raises the fault once more.
+    for (int k = 0; k <= N_max; ++k) {
+        Clear_float_status();
+        double sum = 0;
+        for (int j = 0; j <= s.P; ++j) sum = static_cast<double>(static_cast<long double>(hidden[j]) * s.W2[j][k] + sum);
+        volatile double output = Sigmoid(sum);
+        static_cast<void>(output);
+        if (Raised_float_faults()) return k;
     }
     return -1;
 }
@@ -122,7 +133,8 @@ void Fill_hidden_cache(Program& p) {
         Hidden_sums(s.Y, s.P, source, hidden);
         hidden[0] = 1.0;
         for (int j = 1; j <= s.P; ++j) hidden[j] = Fh(hidden[j], s.Hidden_max[j], s.Hidden_min[j], s.Hidden_mean[j]);
-        Check_float_status([&] { return Training_failure_place(s, n, Training_item::Neuron, First_not_finite(hidden, 1, s.P)); });
+        Check_float_status(
+            [&] { return Training_failure_place(s, n, Training_item::Neuron, First_not_finite(hidden, 1, s.P)); });
         if (n % Training_images_per_report == 0 && p.observer) {
             p.observer->Training_images_done(Control::Label_Epoch_training, n);
             Clear_float_status();  // as after the events: the next image starts clean
@@ -150,7 +162,7 @@ void Epoch_over_cache(Program& p) {
             }
         }
         Update_W2(s, n, hidden);
-        Check_float_status([&] { return Training_failure_place(s, n, Training_item::Output, Faulty_output(s)); });
+        Check_float_status([&] { return Training_failure_place(s, n, Training_item::Output, Faulty_output(s, hidden)); });
     }
     if constexpr (Measure_error)
         p.Epoch_mean_squared_error = static_cast<double>(squared_error / (static_cast<long double>(N_train) * (N_max + 1)));

@@ -20,6 +20,9 @@ void Run_epoch(Program& p);
 enum class Training_item { Neuron, Output };
 Failure_place Training_failure_place(const Network_state& s, int image, Training_item item, int index);
 
-// The first output k whose value, error term, or a W2 weight or step of column k
-// is not finite; -1 when all are.
-int Faulty_output(const Network_state& s);
+// The output of a training step that raised a fault, from the hidden values
+// `hidden[0..P]` it took: the first output k whose value, error term, or a W2
+// weight or step of column k is not finite; else the first whose sum and
+// sigmoid, formed again, raise a fault; -1 when none does. It clears the status
+// flags as it goes: for the error path, once the fault has been read.
+int Faulty_output(const Network_state& s, const double* hidden);
