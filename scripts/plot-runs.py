@@ -12,9 +12,14 @@ A folder stands for the *.json files in it. Writes into DIR:
   learning_curves.png      training MSE and Algorithm-3's test accuracy after
                            every epoch, of the runs made with --curve
   confusion_matrix.png     the confusion matrix of the most accurate run
-Needs matplotlib (Debian: python3-matplotlib); a python3 without it hands the
-run to Debian's /usr/bin/python3. A file that holds no report is
-named on stderr and left out; the exit status is then 1 (2 without any report).
+  parameter_map.png        when the runs vary two of r, A and B: a point per
+                           run, its colour the accuracy, a run that failed
+                           marked by the stage it failed in; the default
+                           parameters ringed
+Runs that failed or ended early are drawn on the map alone. Needs matplotlib
+(Debian: python3-matplotlib); a python3 without it hands the run to Debian's
+/usr/bin/python3. A file that holds no report is named on stderr and left out;
+the exit status is then 1 (2 without any report).
 """
 import argparse
 import json
@@ -50,17 +55,40 @@ WHAT = {
 }
 
 
+# The window's parameters: the map rings them.
+DEFAULTS = {"r": 1.885, "A": 0.3, "B": 5.9}
+# A failed run's marker on the map, by the stage it failed in.
+FAILED_STYLE = {
+    "w1_w2": ("x", "tab:red", "W1 left the doubles"),
+    "fh": ("s", "tab:orange", "fh failed"),
+    "training": ("^", "tab:purple", "training failed"),
+    "algorithm_3": ("v", "tab:brown", "a test failed"),
+    "algorithm_2": ("v", "tab:brown", "a test failed"),
+    "algorithm_1": ("v", "tab:brown", "a test failed"),
+}
+OTHER_FAILURE = ("D", "tab:gray", "failed or ended elsewhere")
+
+
+def complete(report):
+    return report.get("outcome", "complete") == "complete"
+
+
 def load(arguments):
-    reports, status = [], 0
+    """The complete reports, and all reports, failed and ended runs too."""
+    reports, everything, status = [], [], 0
     for path in report_files(arguments):
         try:
             report = json.loads(path.read_text())
-            report["algorithms"]  # noqa: B018 - a report has its tests
-            reports.append(report)
+            if complete(report):
+                report["algorithms"]  # noqa: B018 - a complete report has its tests
+                reports.append(report)
+            elif report["outcome"] not in ("failed", "ended"):
+                raise ValueError(f"outcome {report['outcome']!r}")
+            everything.append(report)
         except (OSError, ValueError, KeyError, TypeError) as error:
             print(f"plot-runs: {path}: no report ({error})", file=sys.stderr)
             status = 1
-    return reports, status
+    return reports, everything, status
 
 
 def tests(report):
@@ -223,21 +251,65 @@ def plot_confusion(reports, out):
     plt.close(figure)
 
 
+def varied(reports):
+    """Which of r, A and B take more than one value among the runs, in that order."""
+    return [key for key in ("r", "A", "B") if len({r.get(key) for r in reports if r.get(key) is not None}) > 1]
+
+
+def plot_map(everything, out):
+    x_key, y_key = varied(everything)[:2]
+    placed = [r for r in everything if r.get(x_key) is not None and r.get(y_key) is not None]
+    figure, axes = plt.subplots(figsize=(6.8, 5.0))
+    done = [r for r in placed if complete(r)]
+    if done:
+        points = axes.scatter([r[x_key] for r in done], [r[y_key] for r in done],
+                              c=[accuracy(r["algorithms"][0]) for r in done], cmap="viridis", marker="o", s=70,
+                              edgecolors="black", linewidths=0.4, zorder=3)
+        figure.colorbar(points, ax=axes, label="test accuracy [%]")
+    labelled = set()
+    for report in placed:
+        if complete(report):
+            continue
+        marker, colour, label = FAILED_STYLE.get(report.get("stage"), OTHER_FAILURE)
+        axes.scatter([report[x_key]], [report[y_key]], marker=marker, color=colour, s=60, zorder=3,
+                     label=None if label in labelled else label)
+        labelled.add(label)
+    default = (DEFAULTS[x_key], DEFAULTS[y_key])
+    axes.scatter([default[0]], [default[1]], marker="o", s=260, facecolors="none", edgecolors="black",
+                 linewidths=1.5, zorder=4, label=f"the window's default ({x_key} = {default[0]}, {y_key} = {default[1]})")
+    axes.set_xlabel(x_key)
+    axes.set_ylabel(y_key)
+    axes.legend(fontsize=7, loc="upper left", bbox_to_anchor=(0, -0.14), ncol=2, frameon=False)
+    ps = sorted({r["P"] for r in placed if r.get("P") is not None})
+    failed = sum(1 for r in placed if not complete(r))
+    title = f"Accuracy over {x_key} and {y_key}" + (f", P = {ps[0]}" if len(ps) == 1 else "")
+    axes.set_title(f"{title}: {len(done)} runs complete, {failed} failed", fontsize=10)
+    axes.grid(True, alpha=0.3)
+    figure.tight_layout()
+    figure.savefig(out / "parameter_map.png", dpi=110)
+    plt.close(figure)
+
+
 def main(arguments):
     parser = argparse.ArgumentParser(description=__doc__.strip().splitlines()[0],
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("results", nargs="+", help="JSON reports, or folders of them")
     parser.add_argument("--out", required=True, help="folder for the PNG files")
     options = parser.parse_args(arguments)
-    reports, status = load(options.results)
-    if not reports:
-        print("plot-runs: no report to plot", file=sys.stderr)
+    reports, everything, status = load(options.results)
+    mapped = len(varied(everything)) >= 2
+    if not reports and not mapped:
+        print("plot-runs: no report to plot" + (" (no run completed)" if everything else ""), file=sys.stderr)
         return 2
     out = pathlib.Path(options.out)
     out.mkdir(parents=True, exist_ok=True)
-    for plot in (plot_accuracy, plot_time, plot_memory, plot_curves, plot_confusion):
-        plot(reports, out)
-    print(f"plot-runs: {len(reports)} runs drawn into {out}", file=sys.stderr)
+    if reports:
+        for plot in (plot_accuracy, plot_time, plot_memory, plot_curves, plot_confusion):
+            plot(reports, out)
+    if mapped:
+        plot_map(everything, out)
+    print(f"plot-runs: {len(everything)} runs drawn into {out}" + (", with the parameter map" if mapped else ""),
+          file=sys.stderr)
     return status
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""scripts/runs-to-csv.py on two hand-written reports: one of today's (Algorithm-3 and -1 tested) and one of
-an older runner without the later keys. Standard library only, like the script."""
+"""scripts/runs-to-csv.py on hand-written reports: one of today's (Algorithm-3 and -1 tested), one of an
+older runner without the later keys, and runs that failed or ended. Standard library only, like the script."""
 import csv
 import io
 import json
@@ -97,6 +97,38 @@ class RunsToCsv(unittest.TestCase):
         self.assertEqual({key: self.old[key] for key in filled}, filled)
         later = LATER + [f"{name}_{key}" for name in ("alg3", "alg2", "alg1") for key in LATER_PER_ALGORITHM]
         self.assertEqual({key: self.old[key] for key in later}, {key: "" for key in later})
+
+    def test_a_run_that_failed_or_ended_is_a_row_with_its_outcome_and_empty_figures(self):
+        failed = {"schema_version": 2, "outcome": "failed", "stage": "w1_w2", "error": "Floating point overflow.",
+                  "place": {"row": 0, "column": 13, "last_finite": -4.896794005780533e+270},
+                  "place_text": "at W1[0][13] (row 0, column 13); the last finite value, W1[0][12], is "
+                                "-4.896794005780533e+270",
+                  "messages": [], "P": 25, "p_replaced": False, "seed": 1, "seed_from_clock": False, "r": 2.5,
+                  "A": 0.3, "B": None, "tpattern": "T-pattern-3", "repeats": 1, "total": {"ms": 81.25},
+                  "stage_ms": {"load_mnist": 48.5, "tpattern": 0.25}, "provenance": {"version": "abc1234"},
+                  "start_time": "2026-12-24T10:00:00+00:00"}
+        ended = {"outcome": "ended", "error": "", "messages": ["No File"], "P": 3, "tpattern": "T-pattern-9",
+                 "seed": None, "start_time": "2026-12-24T10:00:00+00:00"}  # as the first windows saved it
+        with tempfile.TemporaryDirectory() as folder:
+            paths = [pathlib.Path(folder) / name for name in ("failed.json", "ended.json")]
+            for path, report in zip(paths, (failed, ended)):
+                path.write_text(json.dumps(report))
+            status, rows, errors = gather(NEW, *paths)
+        self.assertEqual((status, errors), (0, ""))
+        self.assertEqual([row["outcome"] for row in rows], ["complete", "failed", "ended"])
+        new, failed_row, ended_row = rows
+        self.assertEqual((new["failed_stage"], new["error"], new["place"]), ("", "", ""))
+        self.assertEqual({key: failed_row[key] for key in ("P", "seed", "r", "A", "B", "tpattern", "failed_stage",
+                                                           "error", "total_ms", "stage_tpattern_ms", "version")},
+                         {"P": "25", "seed": "1", "r": "2.5", "A": "0.3", "B": "", "tpattern": "T-pattern-3",
+                          "failed_stage": "w1_w2", "error": "Floating point overflow.", "total_ms": "81.25",
+                          "stage_tpattern_ms": "0.25", "version": "abc1234"})
+        self.assertEqual(failed_row["place"], failed["place_text"])
+        self.assertEqual((ended_row["P"], ended_row["tpattern"], ended_row["failed_stage"]), ("3", "T-pattern-9", ""))
+        figures = ["network", "epochs_run", "total_min", "total_s", "fp_w1", "fp_outputs"] + [
+            f"{name}_{key}" for name in ("alg3", "alg2", "alg1") for key in ["correct", "accuracy"] + LATER_PER_ALGORITHM]
+        for row in (failed_row, ended_row):
+            self.assertEqual({key: row[key] for key in figures}, {key: "" for key in figures})
 
     def test_a_file_without_a_report_is_named_left_out_and_fails_the_run(self):
         with tempfile.TemporaryDirectory() as folder:
