@@ -229,7 +229,7 @@ TEST_F(Fh, EmptyRangeEndsTheMeanPass) {
 }
 
 TEST_F(Fh, ASumBeyondTheDoublesNamesItsImageAndNeuron) {
-    // Neuron 2 weighs inputs 1, 2 and 3 by +, + and - the double 1e308. Image
+    // One neuron weighs inputs 1, 2 and 3 by +, + and - the double 1e308. Image
     // `odd` alone has pixels there, 1 and 2 in one case, 1 and 3 in the other:
     // the first overflows as the range pass adds them in stored order; the
     // second stays finite there, but the T-pattern swaps inputs 2 and 3, so it
@@ -237,24 +237,25 @@ TEST_F(Fh, ASumBeyondTheDoublesNamesItsImageAndNeuron) {
     constexpr int odd = 777;
     struct Case {
         const char* name;
+        int neuron;
         int second_pixel;
         bool swapped;
         std::vector<std::string> values;
     };
     const Case cases[] = {
-        {"range pass, stored order", 2, false, {"image=777", "neuron=2", "hidden_min=0", "hidden_max=inf"}},
-        {"mean pass, T-pattern order", 3, true, {"image=777", "neuron=2", "hidden_min=0", "hidden_max=0"}},
+        {"range pass, stored order", 2, 2, false, {"image=777", "neuron=2", "hidden_min=0", "hidden_max=inf"}},
+        {"mean pass, T-pattern order", 1, 3, true, {"image=777", "neuron=1", "hidden_min=0", "hidden_max=0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Prepare(3);
-        for (int i = 0; i <= Y_max; ++i) s.W1[i][2] = 0;
-        s.W1[1][2] = s.W1[2][2] = 1e308;
-        s.W1[3][2] = -1e308;
+        for (int i = 0; i <= Y_max; ++i) s.W1[i][c.neuron] = 0;
+        s.W1[1][c.neuron] = s.W1[2][c.neuron] = 1e308;
+        s.W1[3][c.neuron] = -1e308;
         for (int n = 1; n <= N_train; ++n) {
             s.Train_images[n] = Image_record{};
             s.Train_images[n][0] = 1;
-            s.Train_images[n][5] = static_cast<std::uint8_t>(n % 200);  // neurons 1 and 3 see a range
+            s.Train_images[n][5] = static_cast<std::uint8_t>(n % 200);  // the other neurons see a range
         }
         s.Train_images[odd][1] = s.Train_images[odd][c.second_pixel] = 255;
         if (c.swapped) {
@@ -263,7 +264,8 @@ TEST_F(Fh, ASumBeyondTheDoublesNamesItsImageAndNeuron) {
         }
         const Told_place place = Place_of([&] { Fh_activ_fun_parametersClick(h.program); });
         EXPECT_EQ(place.values, c.values);
-        EXPECT_EQ(place.text.rfind("in fh at training image 777, neuron 2: ", 0), 0u) << place.text;
+        EXPECT_EQ(place.text.rfind("in fh at training image 777, neuron " + std::to_string(c.neuron) + ": ", 0), 0u)
+            << place.text;
     }
 }
 
