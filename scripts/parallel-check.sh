@@ -28,4 +28,24 @@ python3 -c 'import csv, sys; sys.exit(sum(int(row["runs"]) for row in csv.DictRe
   "$(wc -l < sweep.txt)" || { echo "parallel-check: summary.csv does not count every run once" >&2; exit 1; }
 # Debian's Python, which has Debian's matplotlib.
 PATH="/usr/bin:$PATH" bash -euo pipefail -c "$(bash "$repo/scripts/readme-block.sh" sweep-plots)"
-echo "parallel-check: the README's GNU parallel sweep gave $(wc -l < sweep.txt) runs equal to direct runs, and its plots"
+
+# A sweep over r and A whose runs partly fail, W1 leaving the doubles (r = 2.5)
+# and fh's range empty (A = 0): parallel counts them in its status, and every
+# run still gives its report, a CSV row with its outcome and a point on the map.
+mkdir map
+ln -s "$repo/scripts" map/scripts
+cd map
+for r in 1.885 2.5; do for A in 0 0.3; do
+  echo "--P 25 --epochs 1 --seed 1 --algorithms 3 --r $r --A $A"
+done; done > sweep.txt
+# Not -e: parallel's status is the number of runs that failed, and the gathering goes on after it.
+bash -uo pipefail -c "$(bash "$repo/scripts/readme-block.sh" parallel-sweep)"
+failed=$(awk -F '\t' 'NR > 1 && $7 != 0' sweep.joblog | wc -l)
+[ "$failed" -eq 3 ] || { echo "parallel-check: $failed runs of the map sweep failed, not 3" >&2; exit 1; }
+python3 scripts/check-sweep.py sweep.txt results sweep.csv
+PATH="/usr/bin:$PATH" bash -euo pipefail -c "$(bash "$repo/scripts/readme-block.sh" sweep-plots)" 2> plots.log
+grep -q "with the parameter map" plots.log && [ "$(head -c 4 plots/parameter_map.png | od -An -c | tr -d ' ')" = "211PNG" ] ||
+  { echo "parallel-check: the map sweep drew no parameter map: $(cat plots.log)" >&2; exit 1; }
+cd ..
+echo "parallel-check: the README's GNU parallel sweep gave $(wc -l < sweep.txt) runs equal to direct runs, and its plots;"\
+  "a sweep of $(wc -l < map/sweep.txt) runs over r and A, 3 of them failing, gave a row for each and its map"
