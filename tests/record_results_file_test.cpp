@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/record/report.h"
+#include "app/record/result_gatherer.h"
 #include "app/record/results_file.h"
+#include "program_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -194,4 +196,46 @@ TEST(Results_file, Failed_run_names_its_stage_place_and_parameters) {
     EXPECT_EQ(Place_json(place), (Json{{"image", 9999}, {"hidden_max", nullptr}, {"algorithm", "Algorithm-1"},
                                        {"output", nullptr}}));
     EXPECT_TRUE(Place_json({"a file's fault, told in words", {}}).is_null());
+}
+
+TEST(Results_file, Gatherer_keeps_what_an_unfinished_run_had_read) {
+    struct Case {
+        const char* name;
+        bool loaded;       // the network came from a file, with r = 2.25
+        bool w1_running;   // the W1 stage had begun, and drawn the seed
+        Outcome outcome;
+        const char* stage;  // the Stage_key given; "" for none
+        double r, A;        // as kept; NaN: not a number
+    };
+    const double not_read = std::nan("");
+    const Case cases[] = {
+        {"failed in W1", false, true, Outcome::Failed, "w1_w2", 2.5, not_read},
+        {"failed outside a stage", false, false, Outcome::Failed, "", 2.5, not_read},
+        {"a loaded network", true, false, Outcome::Failed, "", 2.25, 0.125},
+        {"ended after the T-pattern", false, false, Outcome::Ended, "tpattern", 2.5, not_read},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Headless_program h;
+        h.window.Set_text(Control::Edit26, "2.5");
+        h.window.Set_text(Control::Edit5, "x");
+        h.window.Set_text(Control::Edit28, "5,9");
+        h.s.r = 2.25;
+        h.s.A = 0.125;
+        h.program.Seed_used = 99;
+        Run_result result;
+        if (c.loaded) result.Origin.Loaded = Loaded_network{"net.json", std::nullopt};
+        Result_gatherer gatherer(result, false);
+        gatherer.Watch(h.program);
+        gatherer.Stage_began(Control::Label_Load_T);
+        gatherer.Stage_ended(Control::Label_Load_T);
+        if (c.w1_running) gatherer.Stage_began(Control::Label_Setting_Array);
+        gatherer.Finish_incomplete(c.outcome, "the error");
+        const Json json = Run_json(result);
+        EXPECT_EQ(json["stage"], *c.stage ? Json(c.stage) : Json(nullptr));
+        EXPECT_EQ(json["r"], c.r);
+        EXPECT_EQ(json["A"], std::isnan(c.A) ? Json(nullptr) : Json(c.A));
+        EXPECT_EQ(json["B"], c.loaded ? Json(h.s.B) : Json(5.9));
+        EXPECT_EQ(json["seed"], c.w1_running ? Json(99) : Json(nullptr));
+    }
 }

@@ -174,17 +174,14 @@ void Result_gatherer::Finish() {
     if (!result_.Algorithms.empty()) result_.Prints.Outputs = result_.Algorithms.front().Outputs.front();
 }
 
-}  // namespace record
-
-namespace record {
-
 void Result_gatherer::Finish_incomplete(Outcome outcome, const std::string& error, const Failure_place& place) {
     result_.Result = outcome;
     result_.Error = error;
     result_.Place = place;
     result_.Stopped_stage = stage_;
     // A run ends early after its stage has ended: "No File" closes the T-pattern stage.
-    if (outcome == Outcome::Ended && !stage_ && !result_.Stages.empty()) result_.Stopped_stage = result_.Stages.back().Label;
+    if (outcome == Outcome::Ended && !stage_ && !result_.Stages.empty())
+        result_.Stopped_stage = result_.Stages.back().Label;
     Keep_what_was_read();
 }
 
@@ -199,9 +196,15 @@ void Result_gatherer::Keep_what_was_read() {
             return std::numeric_limits<double>::quiet_NaN();
         }
     };
-    result_.r = read(Control::Edit26);
-    result_.A = read(Control::Edit5);
-    result_.B = read(Control::Edit28);
+    if (result_.Origin.Loaded) {  // a network file brought them
+        result_.r = p_->s.r;
+        result_.A = p_->s.A;
+        result_.B = p_->s.B;
+    } else {
+        result_.r = read(Control::Edit26);
+        result_.A = read(Control::Edit5);
+        result_.B = read(Control::Edit28);
+    }
     if (Seed_drawn(result_)) {
         result_.Seed = p_->Seed_used;
         result_.Seed_from_clock = p_->Seed_from_clock;
