@@ -176,7 +176,7 @@ TEST(Results_file, Failed_run_names_its_stage_place_and_parameters) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : f.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"schema_version", "outcome", "stage", "error", "place", "place_text",
-                                              "messages", "P", "p_replaced", "seed", "seed_from_clock", "r", "A", "B",
+                                              "messages", "P", "p_replaced", "epochs", "seed", "seed_from_clock", "r", "A", "B",
                                               "tpattern", "repeats", "total", "stage_ms", "provenance",
                                               "start_time"}));
     EXPECT_EQ(f["stage"], "w1_w2");
@@ -220,6 +220,7 @@ TEST(Results_file, Gatherer_keeps_what_an_unfinished_run_had_read) {
         h.window.Set_text(Control::Edit26, "2.5");
         h.window.Set_text(Control::Edit5, "x");
         h.window.Set_text(Control::Edit28, "5,9");
+        h.window.Set_text(Control::Epoch_number, c.w1_running ? "7" : "7 ");
         h.s.r = 2.25;
         h.s.A = 0.125;
         h.program.Seed_used = 99;
@@ -237,5 +238,6 @@ TEST(Results_file, Gatherer_keeps_what_an_unfinished_run_had_read) {
         EXPECT_EQ(json["A"], std::isnan(c.A) ? Json(nullptr) : Json(c.A));
         EXPECT_EQ(json["B"], c.loaded ? Json(h.s.B) : Json(5.9));
         EXPECT_EQ(json["seed"], c.w1_running ? Json(99) : Json(nullptr));
+        EXPECT_EQ(json["epochs"], c.w1_running ? Json(7) : Json(nullptr));  // "7 " is not a whole number
     }
 }

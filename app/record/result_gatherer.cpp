@@ -7,6 +7,7 @@
 #include "app/record/provenance.h"
 #include "frame/quorbel_error.h"
 #include "frame/float_checks.h"
+#include "frame/text_number.h"
 #include "frame/window.h"
 #include "net/forward_pass.h"
 #include "net/w1_filling.h"
@@ -204,6 +205,11 @@ void Result_gatherer::Keep_what_was_read() {
         result_.r = read(Control::Edit26);
         result_.A = read(Control::Edit5);
         result_.B = read(Control::Edit28);
+    }
+    try {
+        result_.Epochs_asked = Text_to_int(ui.Text(Control::Epoch_number));
+    } catch (const Quorbel_error&) {
+        result_.Epochs_asked.reset();
     }
     if (Seed_drawn(result_)) {
         result_.Seed = p_->Seed_used;

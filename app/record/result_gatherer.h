@@ -44,8 +44,8 @@ private:
     void Test_ended(Control stage_label);
     std::int32_t Algorithm_3_correct();
     // P, the T-pattern's name, r, A and B as the W1 stage reads them from the
-    // edits (NaN where it cannot) or as a network file brought them, the seed
-    // once drawn, and the data files' hashes.
+    // edits (NaN where it cannot) or as a network file brought them, the epochs
+    // asked for, the seed once drawn, and the data files' hashes.
     void Keep_what_was_read();
 
     Program* p_ = nullptr;

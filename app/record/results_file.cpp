@@ -141,6 +141,7 @@ nlohmann::ordered_json Run_json(const Run_result& result) {
     for (const std::string& message : result.Messages) json["messages"].push_back(Valid_utf8(message));
     json["P"] = result.P;
     json["p_replaced"] = result.P_replaced;
+    json["epochs"] = result.Epochs_asked ? nlohmann::ordered_json(*result.Epochs_asked) : nlohmann::ordered_json(nullptr);
     json["seed"] = seeded ? nlohmann::ordered_json(result.Seed) : nlohmann::ordered_json(nullptr);
     json["seed_from_clock"] = seeded ? nlohmann::ordered_json(result.Seed_from_clock) : nlohmann::ordered_json(nullptr);
     json["r"] = Number_or_null(result.r);

@@ -19,8 +19,9 @@ namespace record {
 //   error, the error box's text; place, the fault's place as named values (null:
 //   not known); place_text, the line the runner prints beside the error (null:
 //   none; a fault in a file has the text alone); messages, the message boxes;
-//   what the run had read: P, p_replaced, seed and seed_from_clock (null until
-//   drawn), r, A and B (null when the edit is not a number), tpattern;
+//   what the run had read: P, p_replaced, epochs (asked for; null when not a
+//   whole number), seed and seed_from_clock (null until drawn), r, A and B
+//   (null when the edit is not a number), tpattern;
 //   repeats; total {ms}; stage_ms of the stages that ended; provenance;
 //   start_time, as provenance gives it (the first files had it alone).
 nlohmann::ordered_json Run_json(const Run_result& result);

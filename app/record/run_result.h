@@ -98,6 +98,7 @@ struct Run_result {
     std::int32_t P = 0;
     bool P_replaced = false;     // the P typed was not taken: the run used 25
     std::int32_t Epochs_run = 0;
+    std::optional<std::int32_t> Epochs_asked;  // a run that did not complete: Epoch_number, when a whole number
     std::uint32_t Seed = 0;
     bool Seed_from_clock = false;
     double r = 0, A = 0, B = 0;  // NaN in a run that did not complete: the edit could not be read
