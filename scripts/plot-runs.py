@@ -70,6 +70,8 @@ OTHER_FAILURE = ("D", "tab:gray", "failed or ended elsewhere")
 
 
 def complete(report):
+    if not isinstance(report, dict):
+        raise TypeError("not a JSON object")
     return report.get("outcome", "complete") == "complete"
 
 

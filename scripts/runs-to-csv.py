@@ -85,6 +85,8 @@ def lookup(report, path):
 
 
 def row(path, report):
+    if not isinstance(report, dict):
+        raise TypeError("not a JSON object")
     outcome = report.get("outcome", "complete")  # reports made before it was written completed
     complete = outcome == "complete"
     values = [str(path)] + [report[key] if complete else lookup(report, (key,)) for key in RUN_KEYS]

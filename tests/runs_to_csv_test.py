@@ -134,10 +134,13 @@ class RunsToCsv(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             empty = pathlib.Path(folder) / "failed.json"
             empty.write_text("")
-            status, rows, errors = gather(NEW, empty, OLD)
+            number = pathlib.Path(folder) / "number.json"
+            number.write_text("25")
+            status, rows, errors = gather(NEW, empty, number, OLD)
         self.assertEqual(status, 1)
         self.assertEqual([row["file"] for row in rows], [str(NEW), str(OLD)])
         self.assertIn(f"runs-to-csv: {empty}: no report", errors)
+        self.assertIn(f"runs-to-csv: {number}: no report (not a JSON object)", errors)
 
 
 if __name__ == "__main__":
