@@ -6,8 +6,10 @@
 // it was (no file written, removed or touched), stdout holds a report only for a
 // run that completed, and the process is left as it was found - working
 // directory, open files, numeric locale and floating-point control.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -616,6 +619,98 @@ TEST(BadInput, EpochTexts) {
          End_in_third_epoch},
     };
     EXPECT_EQ(Run_table(cases), 9);
+}
+
+// Reads a FIFO to its end on a thread of its own, as a pipe's reader would. The
+// reader holds the FIFO open for writing too until Text(), so that it ends then
+// whether or not a writer came.
+class Fifo_reader {
+public:
+    explicit Fifo_reader(fs::path path)
+        : path_(std::move(path)), door_(::open(path_.c_str(), O_RDWR | O_CLOEXEC)), thread_([this] {
+              text_ = Read_file(path_);
+          }) {}
+    ~Fifo_reader() { Text(); }
+    const std::string& Text() {
+        if (door_ >= 0) ::close(door_);
+        door_ = -1;
+        if (thread_.joinable()) thread_.join();
+        return text_;
+    }
+
+private:
+    fs::path path_;
+    int door_;
+    std::string text_;
+    std::thread thread_;
+};
+
+// Output paths that are not plain files, in a folder of their own beside the data
+// folder: each is taken as a Unix tool takes it. A link is followed and its
+// target replaced, a FIFO or a character device is written in place, a folder is
+// refused before the run.
+TEST(BadInput, OutputPaths) {
+    const test_support::Temp_dir outputs;
+    const fs::path out = outputs.Path();
+    const auto at = [&](const std::string& name) { return (out / name).string(); };
+    fs::create_directory(out / "folder");
+    test_support::Write_file(out / "old.csv", "old\n");
+    fs::create_symlink("old.csv", out / "link.csv");
+    fs::create_symlink("link.csv", out / "link-to-link.json");
+    fs::create_symlink("new.csv", out / "dangling.csv");
+    fs::create_symlink("folder", out / "link-to-folder");
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    Fifo_reader reader(out / "fifo");
+    // A device node of its own, the null device's numbers, where the file system allows one.
+    bool device = ::mknod(at("null").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0;
+    if (device) {
+        const int fd = ::open(at("null").c_str(), O_WRONLY);
+        device = fd >= 0;
+        if (fd >= 0) ::close(fd);
+    }
+    const auto written = [](const std::string& path) { return Lines({"predictions written to " + path}); };
+    const auto refused = [](const std::string& path) {
+        return Lines({"quorbel-run: cannot write \"" + path + "\": it is a folder"});
+    };
+
+    std::vector<Case> cases = {
+        {"predictions through a link", {}, {"--predictions", at("link.csv")}, written(at("link.csv")), Complete},
+        {"predictions through a link to a file not there yet", {}, {"--predictions", at("dangling.csv")},
+         written(at("dangling.csv")), Complete},
+        {"network saved through a link to a link", {}, {"--save-network", at("link-to-link.json")},
+         Lines({"network saved to " + at("link-to-link.json")}), Complete},
+        {"predictions into a FIFO", {}, {"--predictions", at("fifo")}, written(at("fifo")), Complete},
+        {"predictions to a folder", {}, {"--predictions", at("folder")}, refused(at("folder")), Incomplete},
+        {"network saved to a link to a folder", {}, {"--save-network", at("link-to-folder")},
+         refused(at("link-to-folder")), Incomplete},
+    };
+    if (device)
+        cases.push_back({"predictions to a character device", {}, {"--predictions", at("null")}, written(at("null")),
+                         Complete});
+    else
+        std::cout << "the character-device row is skipped: this file system makes no usable device node\n";
+    Run_table(cases);
+
+    const std::string predictions = "image,label,Algorithm-3\n1,7,";
+    EXPECT_EQ(reader.Text().substr(0, predictions.size()), predictions);
+    for (const char* link : {"link.csv", "link-to-link.json", "dangling.csv", "link-to-folder"})
+        EXPECT_TRUE(fs::is_symlink(out / link)) << link << " is still a link";
+    EXPECT_EQ(Read_file(out / "new.csv").substr(0, predictions.size()), predictions);
+    // The link to a link ends at old.csv: the saved network replaced the predictions there.
+    EXPECT_NO_THROW(Network_from_text(Read_file(out / "old.csv"), "old.csv"));
+    EXPECT_TRUE(fs::is_fifo(out / "fifo"));
+    if (device) {
+        EXPECT_TRUE(fs::is_character_file(out / "null"));
+    }
+    EXPECT_TRUE(fs::is_empty(out / "folder"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(out)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = {"dangling.csv", "fifo",   "folder",  "link-to-folder", "link-to-link.json",
+                                         "link.csv",     "new.csv", "old.csv"};
+    if (device) expected.push_back("null");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected) << "no temporary file is left, none put in a link's place";
 }
 
 // Network files beside the data folder: one saved by a quick run, and copies of

@@ -28,6 +28,8 @@ std::optional<std::string> Folder_problem(const std::optional<std::string>& path
     if (!path) return std::nullopt;
     const fs::path folder = fs::path(*path).parent_path();
     std::error_code error;
+    // Refused before the run rather than after it: a folder cannot take a file's place.
+    if (fs::is_directory(*path, error)) return "quorbel-run: cannot write \"" + *path + "\": it is a folder";
     if (fs::is_directory(folder.empty() ? fs::path(".") : folder, error)) return std::nullopt;
     return "quorbel-run: cannot write \"" + *path + "\": the folder \"" + folder.string() + "\" does not exist";
 }
