@@ -777,6 +777,15 @@ TEST(BadInput, NetworkFiles) {
     const std::string w2_edited = files.Edited("w2", [](nlohmann::json& j) { j["W2"][0][0] = 0.25; });
     const std::string print_edited =
         files.Edited("print", [](nlohmann::json& j) { j["fingerprints"]["w1"] = "0123456789abcdef"; });
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string deep = files.Write("deep", "{\"format\": \"quorbel-network\", \"version\": 1, \"P\": " +
+                                                     nested(90000) + "}");
+    const std::string at_limit = files.Edited("at-limit", [&](nlohmann::json& j) {
+        j["P"] = nlohmann::json::parse(nested(63));
+    });
+    const std::string long_name = files.Edited("long-member", [](nlohmann::json& j) {
+        j[std::string(100000, 'm')] = 1;
+    });
     const std::string valid_from_here = fs::relative(files.Path("valid"), fs::current_path()).string();
     const std::string w1_message = changed(r_edited, "W1", "w1");
     const std::string fh_message = changed(fh_edited, "the fh parameters", "fh");
@@ -795,6 +804,16 @@ TEST(BadInput, NetworkFiles) {
          Lines({source(not_json) + " is not JSON: byte 1 is where it stops being JSON"}), Incomplete},
         {"network file of a newer version", {}, load(newer),
          Lines({source(newer) + " has version 2, newer than the version 1 that this program reads"}), Incomplete},
+        {"network file nested 90000 deep", {}, load(deep),
+         Lines({source(deep) + " nests its values more than 64 deep, beyond the limit of this program (a network "
+                "file nests 3 deep)"}),
+         Incomplete},
+        {"network file with a list nested 64 deep for P", {}, load(at_limit),
+         Lines({source(at_limit) + ": P is " + std::string(37, '[') + "...; it must be a whole number, 1 to 200"}),
+         Incomplete},
+        {"network file with a member of a name 100000 long", {}, load(long_name),
+         Lines({source(long_name) + " has a member this version does not have: \"" + std::string(36, 'm') + "..."}),
+         Incomplete},
         {"network file with P 0", {}, load(p0), Lines({source(p0) + ": P is 0; it must be 1 to 200"}), Incomplete},
         {"network file with P 201", {}, load(p201), Lines({source(p201) + ": P is 201; it must be 1 to 200"}),
          Incomplete},
@@ -825,7 +844,7 @@ TEST(BadInput, NetworkFiles) {
         {"the valid network file", {}, load(files.Path("valid")), Lines({}), Complete,
          {{"P", 2}, {"epochs_run", 1}, {"seed", 1}, {"network", "Quorbel-784:2:10"}}},
     };
-    EXPECT_EQ(Run_table(cases), 16);
+    EXPECT_EQ(Run_table(cases), 19);
     EXPECT_FALSE(fs::exists(files.Path("predictions"))) << "a refused network writes no predictions";
     EXPECT_EQ(Read_file(files.Path("valid")), valid) << "a loaded network file is only read";
 }

@@ -22,6 +22,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* Format_name = "quorbel-network";
+constexpr int Nesting_limit = 64;
 constexpr const char* Members[] = {"format",     "version",    "P",          "r",           "A",
                                    "B",          "tpattern",   "tpattern_pairs", "Hidden_max", "Hidden_min",
                                    "Hidden_mean", "W2",        "Learning_rate", "epochs_run", "seed",
@@ -128,14 +129,43 @@ public:
         return value.get<std::string>();
     }
 
-    // A value as the message shows it; long ones cut.
+    // A value as the message shows it; long ones cut. Only the excerpt shown is
+    // ever written out: a whole value may be huge, and writing it recurses.
     static std::string Shown(const nlohmann::json& value) {
-        std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        if (text.size() > 40) text = text.substr(0, 37) + "...";
+        std::string text;
+        Excerpt(value, text);
+        if (text.size() > Shown_limit) text = text.substr(0, Shown_limit - 3) + "...";
         return text;
     }
 
 private:
+    static constexpr std::size_t Shown_limit = 40;
+
+    // Appends `value` as compact JSON until `text` is longer than the limit; each
+    // level of nesting adds a bracket, so the recursion ends there too.
+    static void Excerpt(const nlohmann::json& value, std::string& text) {
+        const auto dump = [](const nlohmann::json& v) { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+        if (value.is_string()) {
+            // Cut in a character's bytes, the excerpt's end shows U+FFFD; it is cut off below anyway.
+            const std::string& whole = value.get_ref<const std::string&>();
+            text += dump(nlohmann::json(whole.substr(0, 2 * Shown_limit)));
+            return;
+        }
+        if (!value.is_structured()) {
+            text += dump(value);
+            return;
+        }
+        text += value.is_array() ? '[' : '{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end() && text.size() <= Shown_limit; ++it) {
+            if (!first) text += ',';
+            first = false;
+            if (value.is_object()) text += dump(nlohmann::json(it.key())) + ':';
+            Excerpt(*it, text);
+        }
+        text += value.is_array() ? ']' : '}';
+    }
+
     const nlohmann::json& root_;
     const std::string& source_;
 };
@@ -203,9 +233,17 @@ std::string Network_text(const Network_file& n) {
 
 Network_file Network_from_text(const std::string& text, const std::string& source) {
     if (text.empty()) throw Quorbel_error(source + " is empty");
+    // The reader stops at the limit, before a value nested deeper than any network
+    // file could exhaust the stack of whatever walks it.
+    const auto within_limit = [&](int depth, nlohmann::json::parse_event_t, const nlohmann::json&) {
+        if (depth > Nesting_limit)
+            throw Quorbel_error(source + " nests its values more than " + std::to_string(Nesting_limit) +
+                                " deep, beyond the limit of this program (a network file nests 3 deep)");
+        return true;
+    };
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(text);
+        root = nlohmann::json::parse(text, within_limit);
     } catch (const nlohmann::json::parse_error& error) {
         // At the end of the input, the text stopped before its JSON did.
         if (error.byte > text.size())
@@ -231,7 +269,7 @@ Network_file Network_from_text(const std::string& text, const std::string& sourc
     for (const auto& [key, value] : root.items()) {
         bool known = false;
         for (const char* member : Members) known = known || key == member;
-        if (!known) throw Quorbel_error(source + " has a member this version does not have: \"" + key + "\"");
+        if (!known) throw Quorbel_error(source + " has a member this version does not have: " + Checked::Shown(Json(key)));
     }
 
     Network_file n;
