@@ -769,7 +769,14 @@ TEST(BadInput, NetworkFiles) {
     const std::string empty = files.Write("empty", "");
     const std::string cut = files.Write("cut", valid.substr(0, valid.size() - 40));
     const std::string not_json = files.Write("not-json", "P=25 r=1.885\n");
-    const std::string newer = files.Edited("newer", [](nlohmann::json& j) { j["version"] = 2; });
+    const std::string newer = files.Edited("newer", [](nlohmann::json& j) { j["version"] = 3; });
+    const std::string pair_edited = files.Edited("pair", [](nlohmann::json& j) {
+        j["tpattern_pairs"][300][1] = j["tpattern_pairs"][300][1].get<int>() ^ 1;
+    });
+    const std::string first_version = files.Edited("version-1", [](nlohmann::json& j) {
+        j["version"] = 1;
+        j["fingerprints"].erase("tpattern");
+    });
     const std::string p0 = files.Edited("p0", [](nlohmann::json& j) { j["P"] = 0; });
     const std::string p201 = files.Edited("p201", [](nlohmann::json& j) { j["P"] = 201; });
     const std::string r_edited = files.Edited("r", [](nlohmann::json& j) { j["r"] = 1.8851; });
@@ -803,7 +810,13 @@ TEST(BadInput, NetworkFiles) {
         {"network file not JSON", {}, load(not_json),
          Lines({source(not_json) + " is not JSON: byte 1 is where it stops being JSON"}), Incomplete},
         {"network file of a newer version", {}, load(newer),
-         Lines({source(newer) + " has version 2, newer than the version 1 that this program reads"}), Incomplete},
+         Lines({source(newer) + " has version 3, newer than the version 2 that this program reads"}), Incomplete},
+        {"network file with one bit of a pair edited", {}, load(pair_edited),
+         Lines({changed(pair_edited, "the T-pattern's pairs", "tpattern")}), Incomplete},
+        {"network file of version 1", {}, load(first_version),
+         Lines({source(first_version) + " is of version 1, which has no fingerprint of the T-pattern's pairs: they "
+                "are used unchecked"}),
+         Complete, {{"P", 2}, {"epochs_run", 1}}},
         {"network file nested 90000 deep", {}, load(deep),
          Lines({source(deep) + " nests its values more than 64 deep, beyond the limit of this program (a network "
                 "file nests 3 deep)"}),
@@ -844,7 +857,7 @@ TEST(BadInput, NetworkFiles) {
         {"the valid network file", {}, load(files.Path("valid")), Lines({}), Complete,
          {{"P", 2}, {"epochs_run", 1}, {"seed", 1}, {"network", "Quorbel-784:2:10"}}},
     };
-    EXPECT_EQ(Run_table(cases), 19);
+    EXPECT_EQ(Run_table(cases), 21);
     EXPECT_FALSE(fs::exists(files.Path("predictions"))) << "a refused network writes no predictions";
     EXPECT_EQ(Read_file(files.Path("valid")), valid) << "a loaded network file is only read";
 }

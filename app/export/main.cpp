@@ -132,6 +132,8 @@ int main(int argc, char** argv) {
             throw Quorbel_error("quorbel-export: \"" + *out + "\" is not a folder");
         const auto state = Make_network_state();
         const Network_file file = Load_network(*network, *state);
+        if (const std::string note = Unchecked_pairs_note(file, Network_source(*network)); !note.empty())
+            std::cerr << note << "\n";
         const Exported_c c =
             Export_c(file, *state, real, algorithm, "\"" + std::filesystem::path(*network).filename().string() + "\"", far_flash);
         const std::optional<std::string> compiler = System_c_compiler();

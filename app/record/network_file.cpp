@@ -200,6 +200,7 @@ Network_file Network_of(const Network_state& s, const std::string& t_pattern_nam
     n.W1_print = W1_fingerprint(s);
     n.Fh_print = Fh_fingerprint(s);
     n.W2_print = W2_fingerprint(s);
+    n.T_pattern_print = T_pattern_fingerprint(s);
     return n;
 }
 
@@ -210,7 +211,8 @@ std::string Network_text(const Network_file& n) {
     for (const auto& row : n.W2) w2.push_back(row);
     Json j;
     j["format"] = Format_name;
-    j["version"] = Network_file_version;
+    // A file read as version 1 is written as it was read: without the pairs' fingerprint.
+    j["version"] = n.T_pattern_print ? Network_file_version : 1;
     j["P"] = n.P;
     j["r"] = n.r;
     j["A"] = n.A;
@@ -226,6 +228,7 @@ std::string Network_text(const Network_file& n) {
     j["seed"] = n.Seed;
     j["training_files"] = {{Train_images_name(), n.Train_images_sha256}, {Train_labels_name(), n.Train_labels_sha256}};
     j["fingerprints"] = {{"w1", Hex_16(n.W1_print)}, {"fh", Hex_16(n.Fh_print)}, {"w2", Hex_16(n.W2_print)}};
+    if (n.T_pattern_print) j["fingerprints"]["tpattern"] = Hex_16(*n.T_pattern_print);
     std::string text;
     Write_readable(j, 0, text);
     return text + "\n";
@@ -259,12 +262,15 @@ Network_file Network_from_text(const std::string& text, const std::string& sourc
     const Checked c(root, source);
     const nlohmann::json& version = c.Member("version");
     if (!version.is_number_integer()) c.Fail("version is " + Checked::Shown(version) + "; it must be a whole number");
-    if (version != Network_file_version) {
+    // Version 1 differs only in having no fingerprint of the pairs.
+    const bool first_version = version == 1;
+    if (version != Network_file_version && !first_version) {
         const bool newer = version.is_number_unsigned()
                                ? version.get<std::uint64_t>() > static_cast<std::uint64_t>(Network_file_version)
                                : version.get<std::int64_t>() > Network_file_version;
-        throw Quorbel_error(source + " has version " + version.dump() + (newer ? ", newer than" : ", not") +
-                            " the version " + std::to_string(Network_file_version) + " that this program reads");
+        throw Quorbel_error(source + " has version " + version.dump() +
+                            (newer ? ", newer than the version " : ", not the version 1 or ") +
+                            std::to_string(Network_file_version) + " that this program reads");
     }
     for (const auto& [key, value] : root.items()) {
         bool known = false;
@@ -317,12 +323,15 @@ Network_file Network_from_text(const std::string& text, const std::string& sourc
     n.Train_labels_sha256 = c.Hex(files[Train_labels_name()], "the SHA-256 of " + Train_labels_name(), 64);
 
     const nlohmann::json& prints = c.Member("fingerprints");
-    if (!prints.is_object() || prints.size() != 3 || !prints.contains("w1") || !prints.contains("fh") ||
-        !prints.contains("w2"))
-        c.Fail("fingerprints must hold exactly w1, fh and w2");
+    if (!prints.is_object() || prints.size() != (first_version ? 3u : 4u) || !prints.contains("w1") ||
+        !prints.contains("fh") || !prints.contains("w2") || (!first_version && !prints.contains("tpattern")))
+        c.Fail(first_version ? "fingerprints must hold exactly w1, fh and w2"
+                             : "fingerprints must hold exactly w1, fh, w2 and tpattern");
     n.W1_print = std::stoull(c.Hex(prints["w1"], "fingerprint w1", 16), nullptr, 16);
     n.Fh_print = std::stoull(c.Hex(prints["fh"], "fingerprint fh", 16), nullptr, 16);
     n.W2_print = std::stoull(c.Hex(prints["w2"], "fingerprint w2", 16), nullptr, 16);
+    if (!first_version)
+        n.T_pattern_print = std::stoull(c.Hex(prints["tpattern"], "fingerprint tpattern", 16), nullptr, 16);
     return n;
 }
 
@@ -375,6 +384,13 @@ void Install_network(const Network_file& n, Network_state& s, const std::string&
     if (W1_fingerprint(s) != n.W1_print) mismatch("W1, regenerated from r, A and B,", W1_fingerprint(s), "w1", n.W1_print);
     if (Fh_fingerprint(s) != n.Fh_print) mismatch("the fh parameters", Fh_fingerprint(s), "fh", n.Fh_print);
     if (W2_fingerprint(s) != n.W2_print) mismatch("W2", W2_fingerprint(s), "w2", n.W2_print);
+    if (n.T_pattern_print && T_pattern_fingerprint(s) != *n.T_pattern_print)
+        mismatch("the T-pattern's pairs", T_pattern_fingerprint(s), "tpattern", *n.T_pattern_print);
+}
+
+std::string Unchecked_pairs_note(const Network_file& n, const std::string& source) {
+    if (n.T_pattern_print) return "";
+    return source + " is of version 1, which has no fingerprint of the T-pattern's pairs: they are used unchecked";
 }
 
 Network_file Load_network(const std::string& path, Network_state& s) {

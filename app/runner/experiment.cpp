@@ -249,6 +249,8 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
         } catch (const Quorbel_error& error) {
             return fail(Outcome::Not_started, error.what());
         }
+        if (const std::string note = Unchecked_pairs_note(*network, Network_source(*load_path)); !note.empty())
+            printer.Note(note);
         program.Seed_used = network->Seed;
         result.Origin.Loaded = Loaded_network{*options.Load_network, Sha256_of_file(*load_path)};
     }
