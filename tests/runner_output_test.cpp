@@ -1,7 +1,9 @@
 // What the runner writes when its output cannot be written as asked: names that
 // are not UTF-8 in the JSON report, and a standard output that takes nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +87,35 @@ TEST(RunnerOutput, AReportThatCannotBeWrittenGoesToStderr) {
             EXPECT_NE(report.find("\nAlgorithm-3   Accuracy="), std::string::npos) << report;
         }
     }
+}
+
+// A reader of stderr that has gone, as in `quorbel-run --json 2>&1 >report.json | head -1`:
+// the notes are lost, but the run goes on and its report reaches stdout.
+TEST(RunnerOutput, AClosedStderrDoesNotEndARunWhoseReportGoesToStdout) {
+    const test_support::Temp_dir files;
+    const std::string out = (files.Path() / "report.json").string();
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const std::string folder = test_support::Real_mnist_folder();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0 || ::dup2(ends[1], STDERR_FILENO) < 0) ::_exit(126);
+        ::execl(QUORBEL_RUN_BINARY, QUORBEL_RUN_BINARY, "--workdir", folder.c_str(), "--seed", "1", "--epochs", "1",
+                "--no-pause", "--P", "1", "--algorithms", "3", "--json", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(out);
+    const nlohmann::json report = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(report.is_discarded());
+    EXPECT_EQ(report["P"], 1);
 }
 
 }  // namespace
