@@ -767,6 +767,8 @@ TEST(BadInput, NetworkFiles) {
     };
     const std::string missing = files.Path("missing");
     const std::string empty = files.Write("empty", "");
+    const std::string folder = files.Path("folder");
+    fs::create_directory(folder);
     const std::string cut = files.Write("cut", valid.substr(0, valid.size() - 40));
     const std::string not_json = files.Write("not-json", "P=25 r=1.885\n");
     const std::string newer = files.Edited("newer", [](nlohmann::json& j) { j["version"] = 3; });
@@ -803,6 +805,7 @@ TEST(BadInput, NetworkFiles) {
         {"network file missing", {}, load(missing),
          Lines({"Cannot open the network file \"" + missing + "\". No such file or directory"}), Incomplete},
         {"network file empty", {}, load(empty), Lines({source(empty) + " is empty"}), Incomplete},
+        {"network file a folder", {}, load(folder), Lines({source(folder) + " is a folder, not a file"}), Incomplete},
         {"network file cut short, predictions asked for", {}, Args{"--load-network", cut, "--predictions", files.Path("predictions")},
          Lines({source(cut) + " is cut short: its JSON ends after " + std::to_string(valid.size() - 40) +
                 " bytes, before it is complete"}),
@@ -857,7 +860,7 @@ TEST(BadInput, NetworkFiles) {
         {"the valid network file", {}, load(files.Path("valid")), Lines({}), Complete,
          {{"P", 2}, {"epochs_run", 1}, {"seed", 1}, {"network", "Quorbel-784:2:10"}}},
     };
-    EXPECT_EQ(Run_table(cases), 21);
+    EXPECT_EQ(Run_table(cases), 22);
     EXPECT_FALSE(fs::exists(files.Path("predictions"))) << "a refused network writes no predictions";
     EXPECT_EQ(Read_file(files.Path("valid")), valid) << "a loaded network file is only read";
 }

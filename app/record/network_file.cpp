@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -345,6 +346,9 @@ void Write_network_file(const std::string& path, const Network_file& network) {
 
 Network_file Read_network_file(const std::string& path) {
     const std::string source = Network_source(path);
+    // A folder opens as a stream that reads nothing; it is named for what it is.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) throw Quorbel_error(source + " is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int reason = errno;
