@@ -366,6 +366,13 @@ std::string Replaced_line(const std::string& text, int line, const std::string& 
     return text.substr(0, start) + replacement + text.substr(text.find('\n', start));
 }
 
+// The text's first `lines` lines (the count's the first).
+std::string Lines_before(const std::string& text, int lines) {
+    std::size_t end = 0;
+    for (int i = 0; i < lines; ++i) end = text.find('\n', end) + 1;
+    return text.substr(0, end);
+}
+
 std::string Cr_only(std::string text) {
     for (char& c : text)
         if (c == '\n') c = '\r';
@@ -485,7 +492,23 @@ TEST(BadInput, TPatternFiles) {
     auto tpattern = [](const std::string& name) { return Args{"--tpattern", name}; };
 
     std::vector<Case> cases = {
-        {"missing", {}, tpattern("Absent"), Lines({"No File"}), Incomplete},
+        {"missing", {}, tpattern("Absent"),
+         Lines({"No File", "quorbel-run: the T-pattern file \"VMproect/Absent.VM\" is not there"}), Incomplete},
+        {"an empty name", {}, tpattern(""),
+         Lines({"No File", "quorbel-run: the T-pattern file \"VMproect/.VM\" is not there"}), Incomplete},
+        {"a folder", [](const Data_folder& d) { fs::create_directory(d.Path() / "VMproect" / "Folder.VM"); },
+         tpattern("Folder"),
+         Lines({"No File", "quorbel-run: the T-pattern file \"VMproect/Folder.VM\" is a folder, not a file"}),
+         Incomplete},
+        // Cut before entry 397's y (its line is "5 15"), and after entry 400's line.
+        {"cut short in a pair", table("Cut", Lines_before(identity, 397) + "5"), tpattern("Cut"),
+         Lines({"T-pattern entry 397 is (5, 0): x and y must be 1 to 28. The T-pattern file \"VMproect/Cut.VM\" ends "
+                "early, in entry 397 of the 784 pairs its count gives"}),
+         Incomplete},
+        {"cut short after a line", table("Cut400", Lines_before(identity, 401)), tpattern("Cut400"),
+         Lines({"T-pattern entry 401 is (0, 0): x and y must be 1 to 28. The T-pattern file \"VMproect/Cut400.VM\" "
+                "ends early, in entry 401 of the 784 pairs its count gives"}),
+         Incomplete},
         {"empty", table("Empty", ""), tpattern("Empty"), Lines({Not_read(1, "Empty", 0)}), Incomplete},
         {"a bad number", table("Letters", "784\n1 1\n2 x1\n"), tpattern("Letters"),
          Lines({Error_box("Invalid numeric input"),
@@ -532,7 +555,9 @@ TEST(BadInput, TPatternFiles) {
         // Editors add a byte-order mark; it is skipped.
         {"a byte-order mark", table("Bom", "\xEF\xBB\xBF" + identity), tpattern("Bom"), Lines({}), Complete,
          {{"tpattern", "Bom"}, {"epochs_run", 1}}},
-        {"its folder not readable", [](const Data_folder& d) { d.Lock("VMproect"); }, {}, Lines({"No File"}),
+        {"its folder not readable", [](const Data_folder& d) { d.Lock("VMproect"); }, {},
+         Lines({"No File", "quorbel-run: the T-pattern file \"VMproect/T-pattern-3.VM\" cannot be reached (Permission "
+                "denied)"}),
          Incomplete, {}, true},
         {"the file not readable", [](const Data_folder& d) { d.Lock("VMproect/T-pattern-3.VM"); }, {},
          [](const Data_folder& d) {
@@ -541,7 +566,7 @@ TEST(BadInput, TPatternFiles) {
          },
          Incomplete, {}, true},
     };
-    EXPECT_EQ(Run_table(cases), 19);
+    EXPECT_EQ(Run_table(cases), 23);
 }
 
 TEST(BadInput, W1ParameterTexts) {

@@ -96,7 +96,9 @@ public:
     void Message(const std::string& text) override {
         result_.Messages.push_back(text);
         printer_.Note(text);
+        if (text == "No File" && No_file_detail) printer_.Note(No_file_detail());
     }
+    std::function<std::string()> No_file_detail;  // what the window's "No File" found
 
     void W2_seeded() override {
         Result_gatherer::W2_seeded();
@@ -240,6 +242,15 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
         save_path, predictions_path, options.Outputs, program,
         [&window] { return window.Text(Control::Edit3); }, [&printer](const std::string& line) { printer.Note(line); });
     watcher.Files = &files;
+    watcher.No_file_detail = [&window] {
+        const std::string path = T_pattern_path(window.Text(Control::Edit3));
+        const std::string file = "quorbel-run: the T-pattern file \"" + path + "\" ";
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (fs::is_directory(status)) return file + "is a folder, not a file";
+        if (status.type() == fs::file_type::not_found) return file + "is not there";
+        return file + "cannot be reached" + (error ? " (" + error.message() + ")" : std::string());
+    };
     if (const auto problem = files.Problem()) return fail(Outcome::Not_started, *problem);
     // A network from a file is checked whole before anything runs.
     std::optional<Network_file> network;
