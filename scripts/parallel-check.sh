@@ -28,4 +28,4 @@ python3 -c 'import csv, sys; sys.exit(sum(int(row["runs"]) for row in csv.DictRe
   "$(wc -l < sweep.txt)" || { echo "parallel-check: summary.csv does not count every run once" >&2; exit 1; }
 # Debian's Python, which has Debian's matplotlib.
 PATH="/usr/bin:$PATH" bash -euo pipefail -c "$(bash "$repo/scripts/readme-block.sh" sweep-plots)"
-echo "parallel-check: the README's GNU parallel sweep gave $(wc -l < sweep.txt) runs equal to direct runs, and its plots"
+echo "parallel-check: the README's GNU parallel sweep gave $(wc -l < runs.txt) runs equal to direct runs, and its plots"
