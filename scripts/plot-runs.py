@@ -17,7 +17,6 @@ run to Debian's /usr/bin/python3. A file that holds no report is
 named on stderr and left out; the exit status is then 1 (2 without any report).
 """
 import argparse
-import json
 import os
 import pathlib
 import statistics
@@ -39,7 +38,7 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import matplotlib.ticker  # noqa: E402
 
-from run_reports import report_files  # noqa: E402
+from run_reports import not_completed, report_files, runs_in, shape_problem  # noqa: E402
 
 ALGORITHMS = ["Algorithm-3", "Algorithm-2", "Algorithm-1"]
 STYLE = {"Algorithm-3": ("tab:blue", "o"), "Algorithm-2": ("tab:orange", "s"), "Algorithm-1": ("tab:green", "^")}
@@ -54,12 +53,21 @@ def load(arguments):
     reports, status = [], 0
     for path in report_files(arguments):
         try:
-            report = json.loads(path.read_text())
-            report["algorithms"]  # noqa: B018 - a report has its tests
-            reports.append(report)
-        except (OSError, ValueError, KeyError, TypeError) as error:
+            runs = runs_in(path)
+        except (OSError, ValueError) as error:
             print(f"plot-runs: {path}: no report ({error})", file=sys.stderr)
             status = 1
+            continue
+        for name, report in runs:
+            if not_completed(report):
+                print(f"plot-runs: {name}: not drawn: {not_completed(report)}", file=sys.stderr)
+                continue
+            problem = shape_problem(report)
+            if problem:
+                print(f"plot-runs: {name}: no report ({problem})", file=sys.stderr)
+                status = 1
+                continue
+            reports.append(report)
     return reports, status
 
 
@@ -236,7 +244,13 @@ def main(arguments):
     out = pathlib.Path(options.out)
     out.mkdir(parents=True, exist_ok=True)
     for plot in (plot_accuracy, plot_time, plot_memory, plot_curves, plot_confusion):
-        plot(reports, out)
+        try:
+            plot(reports, out)
+        except (KeyError, TypeError, ValueError, AttributeError, IndexError) as error:
+            # The members every plot needs are checked on loading; the optional ones here.
+            print(f"plot-runs: a report's member for {plot.__name__[5:]} has another shape than a report's "
+                  f"({type(error).__name__}: {error}); that plot is not drawn", file=sys.stderr)
+            status = 1
     print(f"plot-runs: {len(reports)} runs drawn into {out}", file=sys.stderr)
     return status
 

@@ -3,18 +3,20 @@
 
 Usage: scripts/runs-to-csv.py RESULT.json|FOLDER... > runs.csv
 
-A folder stands for the *.json files in it. Each run is one row; each test
-(Algorithm-3, -2, -1) has its columns, empty when the run did not test it.
-A file that holds no report (a run that failed writes nothing on stdout) is
-named on stderr and left out; the exit status is then 1. Reports made before a
+A folder stands for the *.json files in it. A file holds one report, or the
+array of runs the window's Save results writes (its run N is named FILE#N; a
+run there that did not complete is noted on stderr and has no row). Each run is
+one row; each test (Algorithm-3, -2, -1) has its columns, empty when the run
+did not test it. A file that holds no report (a run that failed writes nothing
+on stdout), or JSON that is not one, is named on stderr in one line and left
+out; the exit status is then 1. Reports made before a
 column existed leave it empty, as a null does (the w2_start fingerprint of a
 loaded network, which its file does not hold).
 """
 import csv
-import json
 import sys
 
-from run_reports import report_files
+from run_reports import not_completed, report_files, runs_in, shape_problem
 
 ALGORITHMS = ["Algorithm-3", "Algorithm-2", "Algorithm-1"]
 PER_ALGORITHM = ["correct", "accuracy", "all_t_ms", "t_per_image_ms"]
@@ -101,11 +103,21 @@ def main(arguments):
     status = 0
     for path in report_files(arguments):
         try:
-            report = json.loads(path.read_text())
-            writer.writerow(row(path, report))
-        except (OSError, ValueError, KeyError, TypeError) as error:
+            runs = runs_in(path)
+        except (OSError, ValueError) as error:
             print(f"runs-to-csv: {path}: no report ({error})", file=sys.stderr)
             status = 1
+            continue
+        for name, report in runs:
+            if not_completed(report):
+                print(f"runs-to-csv: {name}: no row: {not_completed(report)}", file=sys.stderr)
+                continue
+            problem = shape_problem(report)
+            if problem:
+                print(f"runs-to-csv: {name}: no report ({problem})", file=sys.stderr)
+                status = 1
+                continue
+            writer.writerow(row(name, report))
     return status
 
 
