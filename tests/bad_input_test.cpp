@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -256,7 +258,7 @@ std::vector<std::string> Message_lines(const std::string& err) {
     return lines;
 }
 
-constexpr int Complete = 0, Incomplete = 1, Refused = 2, Corrected = 3;
+constexpr int Complete = 0, Incomplete = 1, Refused = 2, Corrected = 3, File_not_written = 5;
 
 using Folder_lines = std::function<std::vector<std::string>(const Data_folder&)>;
 
@@ -310,7 +312,7 @@ int Run_table(const std::vector<Case>& cases) {
         EXPECT_EQ(ran.status, c.status);
         EXPECT_EQ(Message_lines(ran.err), c.lines(data)) << ran.err;
         EXPECT_EQ(after.Changes_since(before), std::vector<std::string>{});
-        if (c.status == Complete || c.status == Corrected) {
+        if (c.status == Complete || c.status == Corrected || c.status == File_not_written) {
             const nlohmann::json report = nlohmann::json::parse(ran.out, nullptr, false);
             EXPECT_FALSE(report.is_discarded()) << ran.out;
             if (!report.is_discarded()) {
@@ -646,26 +648,33 @@ TEST(BadInput, EpochTexts) {
     EXPECT_EQ(Run_table(cases), 9);
 }
 
-// Reads a FIFO to its end on a thread of its own, as a pipe's reader would. The
-// reader holds the FIFO open for writing too until Text(), so that it ends then
+// Reads a FIFO to its end on a thread of its own, as a pipe's reader would. Both
+// ends are open before the constructor returns, so that no case sees a file
+// opened; the reader holds the writing end too until Text(), so that it ends then
 // whether or not a writer came.
 class Fifo_reader {
 public:
-    explicit Fifo_reader(fs::path path)
-        : path_(std::move(path)), door_(::open(path_.c_str(), O_RDWR | O_CLOEXEC)), thread_([this] {
-              text_ = Read_file(path_);
-          }) {}
+    explicit Fifo_reader(const fs::path& path)
+        : reading_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+          door_(::open(path.c_str(), O_WRONLY | O_CLOEXEC)) {
+        ::fcntl(reading_, F_SETFL, ::fcntl(reading_, F_GETFL) & ~O_NONBLOCK);
+        thread_ = std::thread([this] {
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(reading_, buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<std::size_t>(n));
+        });
+    }
     ~Fifo_reader() { Text(); }
     const std::string& Text() {
         if (door_ >= 0) ::close(door_);
         door_ = -1;
         if (thread_.joinable()) thread_.join();
+        if (reading_ >= 0) ::close(reading_);
+        reading_ = -1;
         return text_;
     }
 
 private:
-    fs::path path_;
-    int door_;
+    int reading_, door_;
     std::string text_;
     std::thread thread_;
 };
@@ -693,6 +702,27 @@ TEST(BadInput, OutputPaths) {
         device = fd >= 0;
         if (fd >= 0) ::close(fd);
     }
+    // A socket passes every check before the run, but no file can be written in its place.
+    const auto socket_at = [&](const std::string& name) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = at(name);
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::copy(path.begin(), path.end(), address.sun_path);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    };
+    socket_at("socket.csv");
+    socket_at("socket.json");
+    fs::create_directory(out / "locked");
+    const auto open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(out, open_to_all);
+    fs::permissions(out / "locked", open_to_all);  // nobody but its owner may write there
+    const auto not_written = [&](const std::string& what, const std::string& name) {
+        return what + " Cannot write file \"" + at(name) + "\". It is neither a file nor a device";
+    };
     const auto written = [](const std::string& path) { return Lines({"predictions written to " + path}); };
     const auto refused = [](const std::string& path) {
         return Lines({"quorbel-run: cannot write \"" + path + "\": it is a folder"});
@@ -708,6 +738,16 @@ TEST(BadInput, OutputPaths) {
         {"predictions to a folder", {}, {"--predictions", at("folder")}, refused(at("folder")), Incomplete},
         {"network saved to a link to a folder", {}, {"--save-network", at("link-to-folder")},
          refused(at("link-to-folder")), Incomplete},
+        {"predictions into a folder that is not writable", {}, {"--predictions", at("locked/p.csv")},
+         Lines({"quorbel-run: cannot write \"" + at("locked/p.csv") + "\": the folder \"" + at("locked") +
+                "\" cannot be written (Permission denied)"}),
+         Incomplete, {}, true},
+        // The run goes on and reports; the status says a file is missing.
+        {"network saved to a socket", {}, {"--save-network", at("socket.json")},
+         Lines({not_written("The network was not saved.", "socket.json")}), File_not_written, {{"epochs_run", 1}}},
+        {"predictions to a socket", {}, {"--predictions", at("socket.csv")},
+         Lines({not_written("The predictions were not written.", "socket.csv")}), File_not_written,
+         {{"epochs_run", 1}}},
     };
     if (device)
         cases.push_back({"predictions to a character device", {}, {"--predictions", at("null")}, written(at("null")),
@@ -728,11 +768,14 @@ TEST(BadInput, OutputPaths) {
         EXPECT_TRUE(fs::is_character_file(out / "null"));
     }
     EXPECT_TRUE(fs::is_empty(out / "folder"));
+    EXPECT_TRUE(fs::is_empty(out / "locked"));
+    EXPECT_TRUE(fs::is_socket(out / "socket.csv") && fs::is_socket(out / "socket.json"));
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(out)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    std::vector<std::string> expected = {"dangling.csv", "fifo",   "folder",  "link-to-folder", "link-to-link.json",
-                                         "link.csv",     "new.csv", "old.csv"};
+    std::vector<std::string> expected = {"dangling.csv", "fifo",     "folder",     "link-to-folder", "link-to-link.json",
+                                         "link.csv",     "locked",   "new.csv",    "old.csv",        "socket.csv",
+                                         "socket.json"};
     if (device) expected.push_back("null");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected) << "no temporary file is left, none put in a link's place";

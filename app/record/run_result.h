@@ -83,6 +83,7 @@ struct Run_result {
     Outcome Result = Outcome::Not_started;
     std::vector<std::string> Messages;  // the message boxes, in order
     std::string Error;                  // the error box's text when an error ended the run
+    std::vector<std::string> Files_not_written;  // why each file asked for (network, predictions) was not written
 
     // The window at the end of a complete run.
     std::string Network;         // Label_name

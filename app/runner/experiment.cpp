@@ -326,11 +326,8 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
             printer.Note("quorbel-run: the " + std::to_string(a.Outputs.size()) + " runs of " + a.Name +
                          " gave different outputs");
     if (!Algorithms_agree(result)) printer.Note("quorbel-run: the tests gave different outputs");
-    try {
-        files.Write_predictions();
-    } catch (const Quorbel_error& error) {
-        return fail(Outcome::Failed, error.what());
-    }
+    files.Write_predictions();
+    result.Files_not_written = files.Failures();
     return result;
 }
 
@@ -340,6 +337,7 @@ int Exit_status(const Run_result& result) {
         case Outcome::Corrected:
             for (const Algorithm_result& a : result.Algorithms)
                 if (!Repeats_agree(a)) return Exit_incomplete;
+            if (!result.Files_not_written.empty()) return Exit_file_not_written;
             return result.Result == Outcome::Complete ? Exit_complete : Exit_corrected;
         default: return Exit_incomplete;
     }
