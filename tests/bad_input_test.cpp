@@ -35,6 +35,7 @@
 #include "app/record/fingerprint.h"
 #include "app/record/network_file.h"
 #include "frame/quorbel_error.h"
+#include "frame/sha256.h"
 #include "app/runner/runner_main.h"
 #include "app/start_up.h"
 #include "frame/text_number.h"
@@ -316,7 +317,11 @@ int Run_table(const std::vector<Case>& cases) {
             const nlohmann::json report = nlohmann::json::parse(ran.out, nullptr, false);
             EXPECT_FALSE(report.is_discarded()) << ran.out;
             if (!report.is_discarded()) {
-                for (const auto& [key, value] : c.report.items()) EXPECT_EQ(report[key], value) << key;
+                // A key that begins with "/" points into the report.
+                for (const auto& [key, value] : c.report.items())
+                    EXPECT_EQ(key[0] == '/' ? report.value(nlohmann::json::json_pointer(key), nlohmann::json()) : report[key],
+                              value)
+                        << key;
             }
         } else {
             EXPECT_EQ(ran.out, "") << "a run that did not complete reports nothing";
@@ -843,6 +848,9 @@ TEST(BadInput, NetworkFiles) {
     const std::string pair_edited = files.Edited("pair", [](nlohmann::json& j) {
         j["tpattern_pairs"][300][1] = j["tpattern_pairs"][300][1].get<int>() ^ 1;
     });
+    const std::string other_data = files.Edited("other-data", [](nlohmann::json& j) {
+        j["training_files"]["train-labels.idx1-ubyte"] = std::string(64, 'a');
+    });
     const std::string first_version = files.Edited("version-1", [](nlohmann::json& j) {
         j["version"] = 1;
         j["fingerprints"].erase("tpattern");
@@ -884,6 +892,15 @@ TEST(BadInput, NetworkFiles) {
          Lines({source(newer) + " has version 3, newer than the version 2 that this program reads"}), Incomplete},
         {"network file with one bit of a pair edited", {}, load(pair_edited),
          Lines({changed(pair_edited, "the T-pattern's pairs", "tpattern")}), Incomplete},
+        {"network file trained on other data", {}, load(other_data),
+         [&](const Data_folder&) {
+             return std::vector<std::string>{"quorbel-run: the network in \"" + other_data + "\" was trained on other "
+                                             "data: the SHA-256 of its training_files are not those of "
+                                             "Mnist/train-images.idx3-ubyte and Mnist/train-labels.idx1-ubyte here; it "
+                                             "was tested all the same"};
+         },
+         Complete,
+         {{"P", 2}, {"/provenance/network_file/training_files_match", false}}},
         {"network file of version 1", {}, load(first_version),
          Lines({source(first_version) + " is of version 1, which has no fingerprint of the T-pattern's pairs: they "
                 "are used unchecked"}),
@@ -928,7 +945,7 @@ TEST(BadInput, NetworkFiles) {
         {"the valid network file", {}, load(files.Path("valid")), Lines({}), Complete,
          {{"P", 2}, {"epochs_run", 1}, {"seed", 1}, {"network", "Quorbel-784:2:10"}}},
     };
-    EXPECT_EQ(Run_table(cases), 22);
+    EXPECT_EQ(Run_table(cases), 23);
     EXPECT_FALSE(fs::exists(files.Path("predictions"))) << "a refused network writes no predictions";
     EXPECT_EQ(Read_file(files.Path("valid")), valid) << "a loaded network file is only read";
 }

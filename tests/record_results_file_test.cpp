@@ -82,7 +82,7 @@ TEST(Results_file, Floats_are_written_as_python_writes_them) {
 TEST(Results_file, Csv_is_what_runs_to_csv_makes_of_the_same_reports) {
     test_support::Temp_dir folder;
     Run_result loaded = Complete_run(1.885, "T-pattern-3", {3});
-    loaded.Origin.Loaded = Loaded_network{"net.json", std::string(64, 'c')};
+    loaded.Origin.Loaded = Loaded_network{"net.json", std::string(64, 'c'), true};
     const std::vector<std::pair<std::string, Json>> reports = {
         {(folder.Path() / "all three.json").string(), Json_report(Complete_run(1.885, "T-pattern-3", {3, 2, 1}))},
         // A name the CSV must quote, a test left out, a float in exponent form.

@@ -65,6 +65,9 @@ struct File_hash {
 struct Loaded_network {
     std::string Path;                   // as given on the command line
     std::optional<std::string> Sha256;  // unset: unreadable after loading
+    // Whether the file's training_files SHA-256 are those of the training files
+    // here; unset until the run has read them.
+    std::optional<bool> Training_files_match;
 };
 
 struct Provenance {

@@ -263,7 +263,7 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
         if (const std::string note = Unchecked_pairs_note(*network, Network_source(*load_path)); !note.empty())
             printer.Note(note);
         program.Seed_used = network->Seed;
-        result.Origin.Loaded = Loaded_network{*options.Load_network, Sha256_of_file(*load_path)};
+        result.Origin.Loaded = Loaded_network{*options.Load_network, Sha256_of_file(*load_path), std::nullopt};
     }
     // Events run at every epoch's start and every two seconds: there a signal
     // presses Stop, as a user would in the window; so does the end of each epoch,
@@ -321,6 +321,17 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     watcher.Finish();
     // Read after the run, so that the hashing lengthens no stage.
     result.Origin.Files = Data_file_hashes(result.T_pattern);
+    if (network) {
+        // A loaded network's T-pattern comes from its file: no T-pattern file was read.
+        result.Origin.Files.pop_back();
+        const std::string here[] = {result.Origin.Files[0].Sha256.value_or(""), result.Origin.Files[1].Sha256.value_or("")};
+        const bool match = here[0] == network->Train_images_sha256 && here[1] == network->Train_labels_sha256;
+        result.Origin.Loaded->Training_files_match = match;
+        if (!match)
+            printer.Note("quorbel-run: the network in \"" + *options.Load_network + "\" was trained on other data: the " +
+                         "SHA-256 of its training_files are not those of " + result.Origin.Files[0].Path + " and " +
+                         result.Origin.Files[1].Path + " here; it was tested all the same");
+    }
     for (const Algorithm_result& a : result.Algorithms)
         if (!Repeats_agree(a))
             printer.Note("quorbel-run: the " + std::to_string(a.Outputs.size()) + " runs of " + a.Name +
