@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -784,6 +785,49 @@ TEST(BadInput, OutputPaths) {
     if (device) expected.push_back("null");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected) << "no temporary file is left, none put in a link's place";
+}
+
+// quorbel-tpattern -o takes its path as the runner takes its own: a NAME.tmp of
+// the user's is never touched, a link is followed, a folder refused.
+TEST(BadInput, TPatternToolOutputPaths) {
+    const test_support::Temp_dir dir;
+    const fs::path out = dir.Path();
+    const std::string table = T_pattern_text(Make_T_pattern(T_pattern_order::Identity));
+    test_support::Write_file(out / "Mine.VM.tmp", "the user's own\n");
+    test_support::Write_file(out / "target.VM", "old\n");
+    fs::create_symlink("target.VM", out / "Link.VM");
+    fs::create_directory(out / "Folder.VM");
+    struct Row {
+        const char* name;
+        std::string path;
+        int status;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"beside a NAME.tmp of the user's", (out / "Mine.VM").string(), 0, ""},
+        {"through a link", (out / "Link.VM").string(), 0, ""},
+        {"a folder", (out / "Folder.VM").string(), 1,
+         "quorbel-tpattern: Cannot write file \"" + (out / "Folder.VM").string() + "\". It is a folder\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string command = std::string("'") + QUORBEL_TPATTERN_BINARY + "' identity -o '" + row.path + "' 2>'" +
+                                    (out / "err").string() + "'";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), row.status);
+        EXPECT_EQ(Read_file(out / "err"), row.err);
+        fs::remove(out / "err");
+    }
+    EXPECT_EQ(Read_file(out / "Mine.VM"), table);
+    EXPECT_EQ(Read_file(out / "Mine.VM.tmp"), "the user's own\n");
+    EXPECT_TRUE(fs::is_symlink(out / "Link.VM"));
+    EXPECT_EQ(Read_file(out / "target.VM"), table);
+    EXPECT_TRUE(fs::is_empty(out / "Folder.VM"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(out)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Folder.VM", "Link.VM", "Mine.VM", "Mine.VM.tmp", "target.VM"}));
 }
 
 // Network files beside the data folder: one saved by a quick run, and copies of
