@@ -38,7 +38,7 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import matplotlib.ticker  # noqa: E402
 
-from run_reports import not_completed, report_files, runs_in, shape_problem  # noqa: E402
+from run_reports import complete_runs  # noqa: E402
 
 ALGORITHMS = ["Algorithm-3", "Algorithm-2", "Algorithm-1"]
 STYLE = {"Algorithm-3": ("tab:blue", "o"), "Algorithm-2": ("tab:orange", "s"), "Algorithm-1": ("tab:green", "^")}
@@ -50,25 +50,8 @@ WHAT = {
 
 
 def load(arguments):
-    reports, status = [], 0
-    for path in report_files(arguments):
-        try:
-            runs = runs_in(path)
-        except (OSError, ValueError) as error:
-            print(f"plot-runs: {path}: no report ({error})", file=sys.stderr)
-            status = 1
-            continue
-        for name, report in runs:
-            if not_completed(report):
-                print(f"plot-runs: {name}: not drawn: {not_completed(report)}", file=sys.stderr)
-                continue
-            problem = shape_problem(report)
-            if problem:
-                print(f"plot-runs: {name}: no report ({problem})", file=sys.stderr)
-                status = 1
-                continue
-            reports.append(report)
-    return reports, status
+    runs, status = complete_runs(arguments, "plot-runs")
+    return [report for _, report in runs], status
 
 
 def tests(report):

@@ -2,6 +2,7 @@
 import json
 import numbers
 import pathlib
+import sys
 
 
 def report_files(arguments):
@@ -74,3 +75,27 @@ def shape_problem(report):
     if not isinstance(report["total"], dict) or not all(k in report["total"] for k in ("min", "s")):
         return '"total" is not an object with "min" and "s"'
     return None
+
+
+def complete_runs(arguments, program):
+    """The complete runs in the files named, as (name, report), and the exit status:
+    1 when a file or a run in it is not a report, which is named on stderr in one
+    line; a run of the window's that did not complete is noted there and left out."""
+    runs, status = [], 0
+    for path in report_files(arguments):
+        try:
+            found = runs_in(path)
+        except (OSError, ValueError) as error:
+            print(f"{program}: {path}: no report ({error})", file=sys.stderr)
+            status = 1
+            continue
+        for name, report in found:
+            problem = None if not_completed(report) else shape_problem(report)
+            if not_completed(report):
+                print(f"{program}: {name}: left out: {not_completed(report)}", file=sys.stderr)
+            elif problem:
+                print(f"{program}: {name}: no report ({problem})", file=sys.stderr)
+                status = 1
+            else:
+                runs.append((name, report))
+    return runs, status

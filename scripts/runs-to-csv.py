@@ -16,7 +16,7 @@ loaded network, which its file does not hold).
 import csv
 import sys
 
-from run_reports import not_completed, report_files, runs_in, shape_problem
+from run_reports import complete_runs
 
 ALGORITHMS = ["Algorithm-3", "Algorithm-2", "Algorithm-1"]
 PER_ALGORITHM = ["correct", "accuracy", "all_t_ms", "t_per_image_ms"]
@@ -100,24 +100,9 @@ def main(arguments):
         return 2
     writer = csv.writer(sys.stdout, lineterminator="\n")
     writer.writerow(columns())
-    status = 0
-    for path in report_files(arguments):
-        try:
-            runs = runs_in(path)
-        except (OSError, ValueError) as error:
-            print(f"runs-to-csv: {path}: no report ({error})", file=sys.stderr)
-            status = 1
-            continue
-        for name, report in runs:
-            if not_completed(report):
-                print(f"runs-to-csv: {name}: no row: {not_completed(report)}", file=sys.stderr)
-                continue
-            problem = shape_problem(report)
-            if problem:
-                print(f"runs-to-csv: {name}: no report ({problem})", file=sys.stderr)
-                status = 1
-                continue
-            writer.writerow(row(name, report))
+    runs, status = complete_runs(arguments, "runs-to-csv")
+    for name, report in runs:
+        writer.writerow(row(name, report))
     return status
 
 

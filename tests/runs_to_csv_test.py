@@ -139,7 +139,7 @@ class RunsToCsv(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertEqual([row["file"] for row in rows], [f"{path}#1", f"{path}#3"])
         self.assertEqual([row["P"] for row in rows], [self.new["P"], self.old["P"]])
-        self.assertEqual(errors, f"runs-to-csv: {path}#2: no row: the run failed (No File)\n")
+        self.assertEqual(errors, f"runs-to-csv: {path}#2: left out: the run failed (No File)\n")
 
 
 if __name__ == "__main__":
