@@ -50,7 +50,7 @@ WHAT = {
 
 
 def load(arguments):
-    runs, status = complete_runs(arguments, "plot-runs")
+    runs, status = complete_runs(arguments, "plot-runs", ["seed"], ["accuracy"])
     return [report for _, report in runs], status
 
 

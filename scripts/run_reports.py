@@ -45,8 +45,9 @@ def _kind(value):
         type(value), "a number" if isinstance(value, numbers.Number) else type(value).__name__)
 
 
-def shape_problem(report):
-    """Why REPORT is not the report of a complete run, in a few words; None when it is one."""
+def shape_problem(report, report_keys, test_keys):
+    """Why REPORT is not the report of a complete run with the members a script
+    reads (REPORT_KEYS, and TEST_KEYS in each test), in a few words; None when it is one."""
     def wrong(where, value, wanted):
         return f"{where} is {_kind(value)}, not {wanted}"
 
@@ -55,7 +56,7 @@ def shape_problem(report):
 
     if not isinstance(report, dict):
         return wrong("the JSON", report, "an object")
-    for key in ["network", "P", "epochs_run", "seed", "r", "A", "B", "tpattern", "algorithms", "total"]:
+    for key in ["P", "algorithms"] + report_keys:
         if key not in report:
             return f'it has no "{key}"'
     if not isinstance(report["P"], int) or isinstance(report["P"], bool):
@@ -67,20 +68,22 @@ def shape_problem(report):
             return wrong(f"test {n}", test, "an object")
         if not isinstance(test.get("name"), str):
             return wrong(f"the name of test {n}", test.get("name"), "a text")
-        for key in ["correct", "accuracy", "all_t_ms", "t_per_image_ms"]:
+        for key in test_keys:
             if not (number(test.get(key)) or isinstance(test.get(key), str)):
                 return wrong(f'"{key}" of {test["name"]}', test.get(key), "a number")
     if not report["algorithms"]:
         return "it holds no tests"
-    if not isinstance(report["total"], dict) or not all(k in report["total"] for k in ("min", "s")):
+    if "total" in report_keys and (not isinstance(report["total"], dict) or
+                                   not all(k in report["total"] for k in ("min", "s"))):
         return '"total" is not an object with "min" and "s"'
     return None
 
 
-def complete_runs(arguments, program):
+def complete_runs(arguments, program, report_keys, test_keys):
     """The complete runs in the files named, as (name, report), and the exit status:
-    1 when a file or a run in it is not a report, which is named on stderr in one
-    line; a run of the window's that did not complete is noted there and left out."""
+    1 when a file or a run in it is not a report with the members a script reads
+    (as shape_problem), which is named on stderr in one line; a run of the
+    window's that did not complete is noted there and left out."""
     runs, status = [], 0
     for path in report_files(arguments):
         try:
@@ -90,7 +93,7 @@ def complete_runs(arguments, program):
             status = 1
             continue
         for name, report in found:
-            problem = None if not_completed(report) else shape_problem(report)
+            problem = None if not_completed(report) else shape_problem(report, report_keys, test_keys)
             if not_completed(report):
                 print(f"{program}: {name}: left out: {not_completed(report)}", file=sys.stderr)
             elif problem:

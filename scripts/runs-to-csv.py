@@ -100,7 +100,8 @@ def main(arguments):
         return 2
     writer = csv.writer(sys.stdout, lineterminator="\n")
     writer.writerow(columns())
-    runs, status = complete_runs(arguments, "runs-to-csv")
+    runs, status = complete_runs(arguments, "runs-to-csv",
+                                 ["network", "epochs_run", "seed", "r", "A", "B", "tpattern", "total"], PER_ALGORITHM)
     for name, report in runs:
         writer.writerow(row(name, report))
     return status

@@ -66,18 +66,20 @@ order)
 
     # Each of the four files missing in turn, beside the project and in the cache;
     # a folder of plain and gzip files mixed is complete.
+    # (The cache's stand-ins are damaged: reaching them shows ../shared passed over.)
     for missing in "${names[@]}"; do
         stand_ins "$shared" .gz
         rm -f "$shared/$missing.gz"
+        stand_ins "$cache"
         look_up
-        expect "../shared without $missing is passed over" 0 "$cache"
-        mv "$cache" "$work/cache-aside"
+        expect "../shared without $missing is passed over" 1 ""
+        said "../shared without $missing is passed over" "damaged in $cache"
+        rm -rf "$cache"
         stand_ins "$cache"
         rm -f "$cache/$missing"
         look_up
         expect "../shared and the cache without $missing: nothing found" 1 ""
         rm -rf "$cache"
-        mv "$work/cache-aside" "$cache"
     done
     stand_ins "$shared" .gz
     rm -f "$shared/${names[3]}.gz"

@@ -112,7 +112,7 @@ class RunsToCsv(unittest.TestCase):
         cases = [
             ("a number", "42", "no report (the JSON is a number, not an object)"),
             ("a list of numbers", "[1, 2]", "no report (the JSON is a list whose element 1 is a number, not a run's object)"),
-            ("an object of something else", '{"P": 25}', 'no report (it has no "network")'),
+            ("an object of something else", '{"P": 25}', 'no report (it has no "algorithms")'),
             ("tests as a text", json.dumps(dict(report, algorithms="Algorithm-3")),
              'no report ("algorithms" is a text, not a list of tests)'),
             ("a test of null", json.dumps(dict(report, algorithms=[None])), "no report (test 1 is null, not an object)"),

@@ -110,9 +110,9 @@ std::vector<std::vector<std::string>> W1_literals(const Network_file& n, const N
     return rows;
 }
 
-// Text from the network file (or its name) as it may stand in a C comment: printable
-// ASCII as it is, every other byte and the backslash as \xHH, and so too the byte that would make
-// "*/" (the comment's end), "/*" or the trigraph "??" of it.
+// Text from the network file (or its name) as it may stand in a C comment:
+// printable ASCII as it is, every other byte and the backslash as \xHH, and so
+// too the byte that would make "*/" (the comment's end), "/*" or the trigraph "??".
 std::string In_comment(const std::string& text) {
     std::string out;
     for (const char c : text) {
