@@ -62,6 +62,15 @@ void Write(const fs::path& path, const std::string& text) {
 
 }  // namespace
 
+std::string Checked_before_writing(const Exported_c& c, const std::string& network_file) {
+    const std::optional<std::string> compiler = System_c_compiler();
+    if (!compiler) return "; not compiled, since no C compiler (cc or gcc) is on PATH";
+    if (const auto problem = Compile_problem(c, *compiler))
+        throw Quorbel_error("quorbel-export: the C made from \"" + network_file + "\" does not compile with " +
+                            *compiler + ", so nothing was written: " + *problem);
+    return "; they compile with " + *compiler;
+}
+
 std::optional<std::string> Compile_problem(const Exported_c& c, const std::string& compiler) {
     const Scratch_folder scratch;
     Write(scratch.Path() / Exported_header_name, c.Header);

@@ -136,12 +136,7 @@ int main(int argc, char** argv) {
             std::cerr << note << "\n";
         const Exported_c c =
             Export_c(file, *state, real, algorithm, "\"" + std::filesystem::path(*network).filename().string() + "\"", far_flash);
-        const std::optional<std::string> compiler = System_c_compiler();
-        if (compiler) {
-            if (const auto problem = Compile_problem(c, *compiler))
-                throw Quorbel_error("quorbel-export: the C made from \"" + *network + "\" does not compile with " +
-                                    *compiler + ", so nothing was written: " + *problem);
-        }
+        const std::string checked = Checked_before_writing(c, *network);
         const std::filesystem::path folder(*out);
         // Made only once the network is accepted: a refused one leaves nothing behind.
         if (!std::filesystem::create_directories(folder, error) && error)
@@ -151,10 +146,7 @@ int main(int argc, char** argv) {
         const Export_memory memory = Memory_of(file.P, real, algorithm);
         std::cerr << "quorbel-export: wrote " << (folder / Exported_header_name).string() << " and "
                   << Exported_source_name << " (RAM " << memory.Ram_bytes << " bytes, read-only "
-                  << memory.Rom_bytes << " bytes); "
-                  << (compiler ? "they compile with " + *compiler
-                               : std::string("not compiled, since no C compiler (cc or gcc) is on PATH"))
-                  << "\n";
+                  << memory.Rom_bytes << " bytes)" << checked << "\n";
         return 0;
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";
