@@ -19,11 +19,13 @@ namespace {
 [[noreturn]] void Fail(const std::string& path, int reason) { Fail(path, std::strerror(reason)); }
 
 // The file a chain of symbolic links ends at; `path` itself when it is no link. A
-// link whose target is not there yet gives that target, which is then made.
+// link whose target is not there yet gives that target, which is then made. The
+// chain stops at a name in /proc, whose links name open files, not paths.
 std::string Link_target(const std::string& path) {
     std::string target = path;
     for (int links = 0;; ++links) {
         struct stat info {};
+        if (target.rfind("/proc/", 0) == 0) return target;
         if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
         if (links == 40) Fail(path, ELOOP);
         std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
@@ -45,8 +47,10 @@ void Write_all(int fd, std::string_view bytes, int& reason) {
 }
 
 // A device or a FIFO takes the bytes as they come: there is nothing to replace.
-void Write_in_place(const std::string& path, const std::string& target, std::string_view bytes) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+// An open file named through /proc (/dev/stdout, /dev/fd/N) is written where it
+// is, at its end: replacing it would part it from the descriptor it names.
+void Write_in_place(const std::string& path, std::string_view bytes, int flags = 0) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags);
     if (fd < 0) Fail(path, errno);
     int reason = 0;
     Write_all(fd, bytes, reason);
@@ -57,13 +61,14 @@ void Write_in_place(const std::string& path, const std::string& target, std::str
 }  // namespace
 
 void Write_file_atomically(const std::string& path, std::string_view bytes) {
-    const std::string target = Link_target(path);
     struct stat info {};
-    if (::stat(target.c_str(), &info) == 0) {
+    if (::stat(path.c_str(), &info) == 0) {  // through every link
         if (S_ISDIR(info.st_mode)) Fail(path, "It is a folder");
-        if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return Write_in_place(path, target, bytes);
+        if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return Write_in_place(path, bytes);
         if (!S_ISREG(info.st_mode)) Fail(path, "It is neither a file nor a device");
     }
+    const std::string target = Link_target(path);
+    if (target.rfind("/proc/", 0) == 0) return Write_in_place(path, bytes, O_APPEND);
 
     std::string temporary_name = target + ".tmp-XXXXXX";
     std::vector<char> name(temporary_name.begin(), temporary_name.end());

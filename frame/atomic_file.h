@@ -6,7 +6,8 @@
 // The path is taken as any Unix tool takes it: a symbolic link is followed and the
 // file it points to is replaced (the link stays); a character device or a FIFO,
 // such as /dev/null or /dev/stdout, is written in place, since it cannot be
-// replaced; a folder, or any other kind of file, is refused.
+// replaced, and so is an open file named through /proc (/dev/stdout redirected to
+// a file), at its end; a folder, or any other kind of file, is refused.
 #include <string>
 #include <string_view>
 

@@ -32,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "frame/atomic_file.h"
 #include "frame/controls.h"
 #include "app/record/fingerprint.h"
 #include "app/record/network_file.h"
@@ -785,6 +786,33 @@ TEST(BadInput, OutputPaths) {
     if (device) expected.push_back("null");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected) << "no temporary file is left, none put in a link's place";
+}
+
+// An open file named through /proc/self/fd, as /dev/stdout names standard output:
+// a pipe takes the bytes, and a file gets them at its end, still the file that
+// the descriptor names, not a new one put in its place.
+TEST(BadInput, OutputsNamedAsOpenFiles) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    Write_file_atomically("/proc/self/fd/" + std::to_string(ends[1]), "through a pipe\n");
+    ::close(ends[1]);
+    char buffer[64] = {};
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(::read(ends[0], buffer, sizeof buffer))), "through a pipe\n");
+    ::close(ends[0]);
+
+    const test_support::Temp_dir dir;
+    const fs::path file = dir.Path() / "stdout.txt";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "before\n", 7), 7);
+    struct stat before {};
+    ::fstat(fd, &before);
+    Write_file_atomically("/proc/self/fd/" + std::to_string(fd), "after\n");
+    struct stat after {};
+    ::stat(file.c_str(), &after);
+    ::close(fd);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file the descriptor names is the one written";
+    EXPECT_EQ(Read_file(file), "before\nafter\n");
 }
 
 // quorbel-tpattern -o takes its path as the runner takes its own: a NAME.tmp of
