@@ -19,7 +19,8 @@
 // only entries 1..N and keeps the others from an earlier read: the result is
 // usable only if those entries are valid, and entries never read are (0, 0), so a
 // short count on a fresh table is not. An unusable table is reported in a plain
-// message naming the count or the first bad entry, and Files_ok goes false: the
+// message naming the count or the first bad entry (and, for a file that ends
+// before its count's pairs, where it ends), and Files_ok goes false: the
 // run then ends as it does for a missing file, before anything applies the table.
 // A number of more than 32 characters ends the read the same way: cutting it
 // would silently read another table.
@@ -85,7 +86,10 @@ public:
     std::optional<std::int32_t> Read_integer(int line) {
         int c = std::getc(file_.get());
         while (c != EOF && c <= ' ') c = std::getc(file_.get());
-        if (c == EOF) return 0;
+        if (c == EOF) {
+            if (!end_line_) end_line_ = line;
+            return 0;
+        }
         std::string text;
         while (c != EOF && c > ' ') {
             text += static_cast<char>(c);
@@ -108,6 +112,8 @@ public:
     }
 
     std::optional<int> Lone_cr_line() const { return lone_cr_line_; }
+    // The line whose number the end of the file took the place of, if any.
+    std::optional<int> End_line() const { return end_line_; }
 
 private:
     std::int32_t Parse(const std::string& text, int line) const {
@@ -136,16 +142,21 @@ private:
     };
     std::unique_ptr<std::FILE, Closer> file_;
     std::string file_words_;
-    std::optional<int> lone_cr_line_;
+    std::optional<int> lone_cr_line_, end_line_;
 };
 
 // What the read found besides the numbers.
 struct Read_notes {
     std::optional<std::string> refusal;  // a number too long to read
     std::optional<int> lone_cr_line;     // the first line that a lone CR did not end
+    std::optional<int> end_line;         // the line the file ended in, before its numbers
 };
 
 std::string File_words(const std::string& path) { return "the T-pattern file \"" + path + "\""; }
+std::string Capitalised(std::string text) {
+    if (!text.empty()) text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
 
 Read_notes Read_table(Network_state& s, const std::string& path) {
     const std::string file = File_words(path);
@@ -172,6 +183,7 @@ Read_notes Read_table(Network_state& s, const std::string& path) {
         reader.Skip_line(i);
     }
     notes.lone_cr_line = reader.Lone_cr_line();
+    notes.end_line = reader.End_line();
     return notes;
 }
 
@@ -193,6 +205,9 @@ std::optional<std::string> Table_problem(const Network_state& s, const std::stri
                     ", which gives no pairs";
         else if (i > count)
             text += ". The entry was not read: " + file + " gives " + std::to_string(count) + " of the 784 pairs";
+        else if (notes.end_line && *notes.end_line <= i && !notes.lone_cr_line)
+            text += ". " + Capitalised(file) + " ends early, in " + Line_name(*notes.end_line) + " of the " + std::to_string(count) +
+                    " pairs its count gives";
         else if (notes.lone_cr_line && *notes.lone_cr_line < i)
             // The lines after it were taken for the rest of that line.
             text += ". The T-pattern file \"" + path + "\" ends the line of " + Line_name(*notes.lone_cr_line) +

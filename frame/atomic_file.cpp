@@ -13,14 +13,64 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, int reason) {
-    throw Quorbel_error("Cannot write file \"" + path + "\". " + std::strerror(reason));
+[[noreturn]] void Fail(const std::string& path, const std::string& reason) {
+    throw Quorbel_error("Cannot write file \"" + path + "\". " + reason);
+}
+[[noreturn]] void Fail(const std::string& path, int reason) { Fail(path, std::strerror(reason)); }
+
+// The file a chain of symbolic links ends at; `path` itself when it is no link. A
+// link whose target is not there yet gives that target, which is then made. The
+// chain stops at a name in /proc, whose links name open files, not paths.
+std::string Link_target(const std::string& path) {
+    std::string target = path;
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (target.rfind("/proc/", 0) == 0) return target;
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+        if (links == 40) Fail(path, ELOOP);
+        std::vector<char> text(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        const ssize_t n = ::readlink(target.c_str(), text.data(), text.size());
+        if (n < 0) Fail(path, errno);
+        const std::string next(text.data(), static_cast<std::size_t>(n));
+        const std::size_t slash = target.rfind('/');
+        target = next.front() == '/' || slash == std::string::npos ? next : target.substr(0, slash + 1) + next;
+    }
+}
+
+void Write_all(int fd, std::string_view bytes, int& reason) {
+    for (std::size_t written = 0; reason == 0 && written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) reason = n < 0 ? errno : EIO;
+        else written += static_cast<std::size_t>(n);
+    }
+}
+
+// A device or a FIFO takes the bytes as they come: there is nothing to replace.
+// An open file named through /proc (/dev/stdout, /dev/fd/N) is written where it
+// is, at its end: replacing it would part it from the descriptor it names.
+void Write_in_place(const std::string& path, std::string_view bytes, int flags = 0) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags);
+    if (fd < 0) Fail(path, errno);
+    int reason = 0;
+    Write_all(fd, bytes, reason);
+    if (::close(fd) != 0 && reason == 0) reason = errno;
+    if (reason != 0) Fail(path, reason);
 }
 
 }  // namespace
 
 void Write_file_atomically(const std::string& path, std::string_view bytes) {
-    std::string temporary_name = path + ".tmp-XXXXXX";
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {  // through every link
+        if (S_ISDIR(info.st_mode)) Fail(path, "It is a folder");
+        if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return Write_in_place(path, bytes);
+        if (!S_ISREG(info.st_mode)) Fail(path, "It is neither a file nor a device");
+    }
+    const std::string target = Link_target(path);
+    if (target.rfind("/proc/", 0) == 0) return Write_in_place(path, bytes, O_APPEND);
+
+    std::string temporary_name = target + ".tmp-XXXXXX";
     std::vector<char> name(temporary_name.begin(), temporary_name.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
@@ -32,15 +82,10 @@ void Write_file_atomically(const std::string& path, std::string_view bytes) {
     ::umask(mask);
     int reason = 0;
     if (::fchmod(fd, 0666 & ~mask) != 0) reason = errno;
-    for (std::size_t written = 0; reason == 0 && written < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) reason = n < 0 ? errno : EIO;
-        else written += static_cast<std::size_t>(n);
-    }
+    Write_all(fd, bytes, reason);
     if (reason == 0 && ::fsync(fd) != 0) reason = errno;
     if (::close(fd) != 0 && reason == 0) reason = errno;
-    if (reason == 0 && std::rename(temporary_name.c_str(), path.c_str()) != 0) reason = errno;
+    if (reason == 0 && std::rename(temporary_name.c_str(), target.c_str()) != 0) reason = errno;
     if (reason != 0) {
         ::unlink(temporary_name.c_str());
         Fail(path, reason);

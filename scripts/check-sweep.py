@@ -3,7 +3,8 @@
 
 Usage: scripts/check-sweep.py SWEEP_FILE RESULTS_FOLDER CSV_FILE
 
-SWEEP_FILE holds one run per line, as quorbel-run options; line N's run wrote
+SWEEP_FILE holds one run per line, as quorbel-run options, with empty lines and
+comments (# first) skipped as scripts/sweep-runs.sh skips them; run N wrote
 RESULTS_FOLDER/run-N.json. Every such file must hold a report, the CSV must have
 exactly one row per line, and each row's fingerprints must equal those of the
 run made again here with `quorbel-run --workdir ~/quorbel-data --no-pause --json`
@@ -40,7 +41,8 @@ def main(arguments):
         print(__doc__.strip(), file=sys.stderr)
         return 2
     sweep, results, table = arguments
-    runs = [shlex.split(line) for line in pathlib.Path(sweep).read_text().splitlines() if line.strip()]
+    lines = pathlib.Path(sweep).read_text().splitlines()
+    runs = [shlex.split(line) for line in lines if line.strip() and not line.lstrip().startswith("#")]
     with open(table, newline="") as f:
         rows = list(csv.DictReader(f))
     faults = []
@@ -52,7 +54,7 @@ def main(arguments):
         faults.append(f"{table}: a row for {name}, which no line of {sweep} made")
     for n, options in enumerate(runs, start=1):
         name = f"run-{n}.json"
-        label = f"line {n} ({shlex.join(options)})"
+        label = f"run {n} ({shlex.join(options)})"
         before = len(faults)
         report = pathlib.Path(results) / name
         if not report.is_file() or report.stat().st_size == 0:

@@ -10,8 +10,10 @@
 #   3. the per-user cache, ${XDG_CACHE_HOME:-$HOME/.cache}/quorbel/mnist;
 #   4. a download into that cache with scripts/get-mnist.sh.
 # The cache only ever holds files under their final names once their SHA-256
-# has checked out (get-mnist.sh renames them into place), so a complete cache is
-# taken as it is.
+# has checked out (get-mnist.sh renames them into place); a cache found complete
+# is checked against the sums again all the same (a fraction of a second), and a
+# damaged file in it is removed, then fetched again where a way is left.
+# With neither XDG_CACHE_HOME nor HOME set there is no cache: only 1 and 2 remain.
 #
 #   scripts/find-mnist.sh [--no-download]
 #
@@ -19,7 +21,13 @@
 # says why in one line on stderr and exits 1.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/quorbel/mnist
+cache=""
+if [[ -n ${XDG_CACHE_HOME:-} ]]; then
+    cache=$XDG_CACHE_HOME/quorbel/mnist
+elif [[ -n ${HOME:-} ]]; then
+    cache=$HOME/.cache/quorbel/mnist
+fi
+no_cache="neither XDG_CACHE_HOME nor HOME is set, so there is no per-user cache"
 
 download=1
 case ${1:-} in
@@ -35,21 +43,25 @@ complete() {  # FOLDER: holds each of the four files, gzip or plain
     done
 }
 
-# Fills the cache with get-mnist.sh (its arguments before the folder); its
-# report is shown only when it fails, without its hint of get-mnist.sh's own
-# --from: the callers of this lookup take a local copy as QUORBEL_MNIST_FROM.
-fill_cache() {
+# Runs get-mnist.sh (its arguments before the cache folder); when it fails, its
+# first FAILED line, which names the cause, is in $failure, without its hint of
+# get-mnist.sh's own --from: the callers of this lookup take a local copy as
+# QUORBEL_MNIST_FROM.
+failure=""
+get_mnist() {
     local report
-    if report=$(bash "$root/scripts/get-mnist.sh" --originals "$@" "$cache" 2>&1); then
+    failure=""
+    if report=$(bash "$root/scripts/get-mnist.sh" "$@" "$cache" 2>&1); then
         return 0
     fi
-    grep -m1 '^FAILED' <<< "$report" | sed 's/^FAILED /find-mnist: /; s/; give a local copy with --from DIR$//' >&2 || true
+    failure=$(grep -m1 '^FAILED' <<< "$report" | sed 's/^FAILED //; s/; give a local copy with --from DIR$//') || true
     return 1
 }
 
 if [[ -n ${QUORBEL_MNIST_FROM:-} ]]; then
-    fill_cache --from "$QUORBEL_MNIST_FROM" || {
-        echo "find-mnist: QUORBEL_MNIST_FROM=$QUORBEL_MNIST_FROM does not hold the four MNIST files" >&2
+    [[ -n $cache ]] || { echo "find-mnist: QUORBEL_MNIST_FROM is set, but $no_cache to copy it into" >&2; exit 1; }
+    get_mnist --originals --from "$QUORBEL_MNIST_FROM" || {
+        echo "find-mnist: ${failure:-QUORBEL_MNIST_FROM=$QUORBEL_MNIST_FROM does not hold the four MNIST files}" >&2
         exit 1
     }
     echo "$cache"
@@ -62,18 +74,27 @@ if complete "$shared"; then
     exit 0
 fi
 
+if [[ -z $cache ]]; then
+    echo "find-mnist: no MNIST files: QUORBEL_MNIST_FROM is not set, there is no $shared, and $no_cache" >&2
+    exit 1
+fi
+
+damage=""
 if complete "$cache"; then
-    echo "$cache"
-    exit 0
+    if get_mnist --verify; then
+        echo "$cache"
+        exit 0
+    fi
+    damage=" ($failure)"
 fi
 
 if (( ! download )); then
-    echo "find-mnist: no MNIST files (QUORBEL_MNIST_FROM is not set, no $shared, no $cache)" >&2
+    echo "find-mnist: no MNIST files (QUORBEL_MNIST_FROM is not set, no $shared, no usable $cache$damage)" >&2
     exit 1
 fi
-echo "find-mnist: downloading MNIST into $cache" >&2
-fill_cache || {
-    echo "find-mnist: no MNIST files: QUORBEL_MNIST_FROM is not set, there is no $shared, and the download into $cache failed; name a local copy of the four files with QUORBEL_MNIST_FROM=DIR" >&2
+echo "find-mnist: downloading MNIST into $cache$damage" >&2
+get_mnist --originals || {
+    echo "find-mnist: no MNIST files: QUORBEL_MNIST_FROM is not set, there is no $shared, and the download into $cache failed ($failure); name a local copy of the four files with QUORBEL_MNIST_FROM=DIR" >&2
     exit 1
 }
 echo "$cache"

@@ -13,6 +13,10 @@
 #                                                 under their original names in FOLDER
 #                                                 (the form --from reads; the per-user
 #                                                 cache of scripts/find-mnist.sh)
+#   scripts/get-mnist.sh --verify FOLDER          checks the four files of FOLDER (as
+#                                                 --originals leaves them) against their
+#                                                 sums, removes each that is damaged, and
+#                                                 fails when one was missing or damaged
 #
 # DIR holds the files under their original names, gzip-compressed or not:
 # train-images-idx3-ubyte(.gz), train-labels-idx1-ubyte(.gz),
@@ -26,15 +30,21 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 [--originals] [--from DIR | --fashion] DATA_FOLDER" >&2
+    echo "usage: $0 [--originals] [--from DIR | --fashion] DATA_FOLDER | --verify FOLDER" >&2
     exit 2
 }
 
 source_dir=""
 fashion=0
 originals=0
+verify=0
 while [[ $# -gt 0 ]]; do
     case "$1" in
+        --verify)
+            verify=1
+            originals=1
+            shift
+            ;;
         --from)
             [[ $# -ge 2 ]] || usage
             source_dir=$2
@@ -99,7 +109,29 @@ fi
 
 mnist_dir=$data_folder/Mnist
 [[ $originals -eq 1 ]] && mnist_dir=$data_folder
-mkdir -p "$mnist_dir"
+
+if [[ $verify -eq 1 ]]; then
+    damaged=0
+    for entry in "${files[@]}"; do
+        read -r original name expected <<< "$entry"
+        if [[ ! -f "$mnist_dir/$original" ]]; then
+            echo "FAILED $original: missing from $mnist_dir" >&2
+            damaged=1
+        elif [[ "$(sha256sum "$mnist_dir/$original" | cut -d' ' -f1)" != "$expected" ]]; then
+            rm -f -- "$mnist_dir/$original"
+            echo "FAILED $original: damaged in $mnist_dir (its SHA-256 is not the file's), so removed" >&2
+            damaged=1
+        fi
+    done
+    exit $damaged
+fi
+
+# The folder is made and tried first, so that a folder that cannot take the files
+# is named as the cause, not the files that were to go there.
+reason=$(mkdir -p -- "$mnist_dir" 2>&1) || { echo "FAILED $mnist_dir: the folder cannot be made (${reason##*: })" >&2; exit 1; }
+probe=$mnist_dir/.write-test.$$
+reason=$( { : > "$probe"; } 2>&1) || { echo "FAILED $mnist_dir: the folder cannot be written (${reason##*: })" >&2; exit 1; }
+rm -f -- "$probe"
 
 temporaries=()
 cleanup() {
@@ -110,13 +142,28 @@ trap cleanup EXIT
 
 sum_of() { sha256sum "$1" | cut -d' ' -f1; }
 
+# Why the write of TARGET failed, from the message of the tool that wrote it (its
+# last part is the system's reason, such as "No space left on device").
+write_failure() {  # TARGET MESSAGE
+    echo "cannot write into ${1%/*} (${2##*: })"
+}
+
+# Uncompresses SOURCE into TARGET; on failure says whether the source or the write failed.
+gunzip_into() {  # SOURCE TARGET
+    local message
+    message=$(gzip -dc -- "$1" 2>&1 > "$2") && return 0
+    if gzip -t -- "$1" 2> /dev/null; then write_failure "$2" "$message"; else echo "$1: not a readable gzip file"; fi
+    return 1
+}
+
 # Puts the uncompressed original file into $1 (a temporary name); says why not on failure.
 fetch_local() {
-    local original=$1 target=$2
+    local original=$1 target=$2 message
     if [[ -f "$source_dir/$original.gz" ]]; then
-        gzip -dc -- "$source_dir/$original.gz" > "$target" || { echo "$source_dir/$original.gz: not a readable gzip file"; return 1; }
+        gunzip_into "$source_dir/$original.gz" "$target" || return 1
     elif [[ -f "$source_dir/$original" ]]; then
-        cp -- "$source_dir/$original" "$target" || { echo "$source_dir/$original: cannot be copied"; return 1; }
+        [[ -r "$source_dir/$original" ]] || { echo "$source_dir/$original: cannot be read"; return 1; }
+        message=$(cp -- "$source_dir/$original" "$target" 2>&1) || { write_failure "$target" "$message"; return 1; }
     else
         echo "missing from $source_dir: $original.gz or $original"
         return 1
@@ -126,12 +173,21 @@ fetch_local() {
 fetch_download() {
     local original=$1 target=$2 mirror
     command -v curl > /dev/null || { echo "curl is needed to download $original.gz"; return 1; }
+    local status reason
     for mirror in "${mirrors[@]}"; do
-        if curl -fsSL --connect-timeout 20 --retry 2 -o "$target.gz" "$mirror/$original.gz" 2> /dev/null; then
-            if gzip -dc -- "$target.gz" > "$target"; then
+        status=0
+        curl -fsSL --connect-timeout 20 --retry 2 -o "$target.gz" "$mirror/$original.gz" 2> /dev/null || status=$?
+        if [[ $status == 23 ]]; then  # curl's "write error": no mirror can help
+            rm -f -- "$target.gz"
+            echo "cannot write into ${target%/*} (the download could not be written: is the disk full?)"
+            return 1
+        fi
+        if [[ $status == 0 ]]; then
+            if reason=$(gunzip_into "$target.gz" "$target"); then
                 rm -f -- "$target.gz"
                 return 0
             fi
+            [[ $reason == "cannot write "* ]] && { rm -f -- "$target.gz"; echo "$reason"; return 1; }
             echo "  $mirror/$original.gz is not a valid gzip file; trying the next mirror" >&2
         fi
     done

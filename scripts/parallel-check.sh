@@ -25,7 +25,7 @@ python3 scripts/check-sweep.py sweep.txt results sweep.csv
 # The summary of the same reports: every run counted once.
 python3 scripts/runs-summary.py results > summary.csv
 python3 -c 'import csv, sys; sys.exit(sum(int(row["runs"]) for row in csv.DictReader(open("summary.csv"))) != int(sys.argv[1]))' \
-  "$(wc -l < sweep.txt)" || { echo "parallel-check: summary.csv does not count every run once" >&2; exit 1; }
+  "$(wc -l < runs.txt)" || { echo "parallel-check: summary.csv does not count every run once" >&2; exit 1; }
 # Debian's Python, which has Debian's matplotlib.
 PATH="/usr/bin:$PATH" bash -euo pipefail -c "$(bash "$repo/scripts/readme-block.sh" sweep-plots)"
 
@@ -47,5 +47,5 @@ PATH="/usr/bin:$PATH" bash -euo pipefail -c "$(bash "$repo/scripts/readme-block.
 grep -q "with the parameter map" plots.log && [ "$(head -c 4 plots/parameter_map.png | od -An -c | tr -d ' ')" = "211PNG" ] ||
   { echo "parallel-check: the map sweep drew no parameter map: $(cat plots.log)" >&2; exit 1; }
 cd ..
-echo "parallel-check: the README's GNU parallel sweep gave $(wc -l < sweep.txt) runs equal to direct runs, and its plots;"\
+echo "parallel-check: the README's GNU parallel sweep gave $(wc -l < runs.txt) runs equal to direct runs, and its plots;"\
   "a sweep of $(wc -l < map/sweep.txt) runs over r and A, 3 of them failing, gave a row for each and its map"

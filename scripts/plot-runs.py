@@ -22,7 +22,6 @@ Runs that failed or ended early are drawn on the map alone. Needs matplotlib
 the exit status is then 1 (2 without any report).
 """
 import argparse
-import json
 import os
 import pathlib
 import statistics
@@ -44,7 +43,7 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import matplotlib.ticker  # noqa: E402
 
-from run_reports import report_files  # noqa: E402
+from run_reports import all_runs  # noqa: E402
 
 ALGORITHMS = ["Algorithm-3", "Algorithm-2", "Algorithm-1"]
 STYLE = {"Algorithm-3": ("tab:blue", "o"), "Algorithm-2": ("tab:orange", "s"), "Algorithm-1": ("tab:green", "^")}
@@ -77,20 +76,8 @@ def complete(report):
 
 def load(arguments):
     """The complete reports, and all reports, failed and ended runs too."""
-    reports, everything, status = [], [], 0
-    for path in report_files(arguments):
-        try:
-            report = json.loads(path.read_text())
-            if complete(report):
-                report["algorithms"]  # noqa: B018 - a complete report has its tests
-                reports.append(report)
-            elif report["outcome"] not in ("failed", "ended"):
-                raise ValueError(f"outcome {report['outcome']!r}")
-            everything.append(report)
-        except (OSError, ValueError, KeyError, TypeError) as error:
-            print(f"plot-runs: {path}: no report ({error})", file=sys.stderr)
-            status = 1
-    return reports, everything, status
+    runs, status = all_runs(arguments, "plot-runs", ["seed"], ["accuracy"])
+    return [report for _, report, done in runs if done], [report for _, report, _ in runs], status
 
 
 def tests(report):
@@ -307,7 +294,13 @@ def main(arguments):
     out.mkdir(parents=True, exist_ok=True)
     if reports:
         for plot in (plot_accuracy, plot_time, plot_memory, plot_curves, plot_confusion):
-            plot(reports, out)
+            try:
+                plot(reports, out)
+            except (KeyError, TypeError, ValueError, AttributeError, IndexError) as error:
+                # The members every plot needs are checked on loading; the optional ones here.
+                print(f"plot-runs: a report's member for {plot.__name__[5:]} has another shape than a report's "
+                      f"({type(error).__name__}: {error}); that plot is not drawn", file=sys.stderr)
+                status = 1
     if mapped:
         plot_map(everything, out)
     print(f"plot-runs: {len(everything)} runs drawn into {out}" + (", with the parameter map" if mapped else ""),

@@ -3,21 +3,22 @@
 
 Usage: scripts/runs-to-csv.py RESULT.json|FOLDER... > runs.csv
 
-A folder stands for the *.json files in it. Each run is one row; each test
-(Algorithm-3, -2, -1) has its columns, empty when the run did not test it.
-A run that failed or ended early is a row too: its "outcome" column says so
-("failed", "ended"; "complete" for the others), with the stage it stopped in,
-the error box's text and the place of the fault, and its figures are empty.
-A file that holds no report (an empty one, from a run that never began) is
-named on stderr and left out; the exit status is then 1. Reports made before a
+A folder stands for the *.json files in it. A file holds one report, or the
+array of runs the window's Save results writes (its run N is named FILE#N).
+Each run is one row; each test (Algorithm-3, -2, -1) has its columns, empty
+when the run did not test it. A run that failed or ended early is a row too:
+its "outcome" column says so ("failed", "ended"; "complete" for the others),
+with the stage it stopped in, the error box's text and the place of the fault,
+and its figures are empty. A file that holds no report (an empty one, from a
+run that never began), or JSON that is not one, is named on stderr in one line
+and left out; the exit status is then 1. Reports made before a
 column existed leave it empty, as a null does (the w2_start fingerprint of a
 loaded network, which its file does not hold).
 """
 import csv
-import json
 import sys
 
-from run_reports import report_files
+from run_reports import all_runs
 
 ALGORITHMS = ["Algorithm-3", "Algorithm-2", "Algorithm-1"]
 PER_ALGORITHM = ["correct", "accuracy", "all_t_ms", "t_per_image_ms"]
@@ -112,14 +113,10 @@ def main(arguments):
         return 2
     writer = csv.writer(sys.stdout, lineterminator="\n")
     writer.writerow(columns())
-    status = 0
-    for path in report_files(arguments):
-        try:
-            report = json.loads(path.read_text())
-            writer.writerow(row(path, report))
-        except (OSError, ValueError, KeyError, TypeError) as error:
-            print(f"runs-to-csv: {path}: no report ({error})", file=sys.stderr)
-            status = 1
+    runs, status = all_runs(arguments, "runs-to-csv",
+                            ["network", "epochs_run", "seed", "r", "A", "B", "tpattern", "total"], PER_ALGORITHM)
+    for name, report, _ in runs:
+        writer.writerow(row(name, report))
     return status
 
 

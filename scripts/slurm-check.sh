@@ -127,10 +127,10 @@ job_ended() { [ -z "$(squeue -h -j "$job" -o %i 2>/dev/null)" ]; }
 wait_for 600 "the end of job $job" job_ended
 states="$(scontrol -o show job "$job" | sed -n 's/.*ArrayTaskId=\([0-9]*\) .*JobState=\([A-Z_]*\) .*ExitCode=\([0-9:]*\) .*/\1 \2 \3/p')"
 echo "$states" | sed 's/^/task /'
-if [ "$(grep -c ' COMPLETED 0:0$' <<< "$states")" -ne "$(wc -l < sweep.txt)" ]; then
+if [ "$(grep -c ' COMPLETED 0:0$' <<< "$states")" -ne "$(wc -l < runs.txt)" ]; then
   say "not every task completed with exit code 0"; tail -n 5 logs/*.log >&2 || true; exit 1
 fi
 
 bash -euo pipefail -c "$(bash "$repo/scripts/readme-block.sh" slurm-gather)"
 python3 scripts/check-sweep.py sweep.txt results sweep.csv
-say "the README's Slurm job array gave $(wc -l < sweep.txt) runs equal to direct runs"
+say "the README's Slurm job array gave $(wc -l < runs.txt) runs equal to direct runs"

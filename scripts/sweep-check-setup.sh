@@ -18,7 +18,12 @@ bash "$repo/scripts/get-mnist.sh" --from "$mnist" "$HOME/quorbel-data" > "$work/
 ln -s "$repo/scripts" "$work/project/scripts"
 cd "$work/project"
 
-# Two values of P times two seeds, one short epoch, the quick test only.
-for P in 5 10; do for seed in 1 2; do
-  echo "--P $P --seed $seed --epochs 1 --algorithms 3"
-done; done > sweep.txt
+# Two values of P times two seeds, one short epoch, the quick test only; a
+# comment and an empty line, which the recipes skip.
+{
+  echo "# P and seed, one epoch"
+  for P in 5 10; do for seed in 1 2; do
+    echo "--P $P --seed $seed --epochs 1 --algorithms 3"
+    if [ "$P$seed" = 52 ]; then echo; fi
+  done; done
+} > sweep.txt

@@ -6,14 +6,19 @@
 // it was (no file written, removed or touched), stdout holds a report only for a
 // run that completed, and the process is left as it was found - working
 // directory, open files, numeric locale and floating-point control.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cfenv>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,14 +27,17 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "frame/atomic_file.h"
 #include "frame/controls.h"
 #include "app/record/fingerprint.h"
 #include "app/record/network_file.h"
 #include "frame/quorbel_error.h"
+#include "frame/sha256.h"
 #include "app/runner/runner_main.h"
 #include "app/start_up.h"
 #include "frame/text_number.h"
@@ -253,7 +261,7 @@ std::vector<std::string> Message_lines(const std::string& err) {
     return lines;
 }
 
-constexpr int Complete = 0, Incomplete = 1, Refused = 2, Corrected = 3;
+constexpr int Complete = 0, Incomplete = 1, Refused = 2, Corrected = 3, File_not_written = 5;
 
 using Folder_lines = std::function<std::vector<std::string>(const Data_folder&)>;
 
@@ -329,12 +337,17 @@ int Run_table(const std::vector<Case>& cases) {
         EXPECT_EQ(ran.status, c.status);
         EXPECT_EQ(Message_lines(ran.err), c.lines(data)) << ran.err;
         EXPECT_EQ(after.Changes_since(before), std::vector<std::string>{});
-        const bool reports = c.status == Complete || c.status == Corrected || !c.report.empty();
+        const bool reports = c.status == Complete || c.status == Corrected || c.status == File_not_written ||
+                             !c.report.empty();
         if (reports) {
             const nlohmann::json report = nlohmann::json::parse(ran.out, nullptr, false);
             EXPECT_FALSE(report.is_discarded()) << ran.out;
             if (!report.is_discarded()) {
-                for (const auto& [key, value] : c.report.items()) EXPECT_EQ(report[key], value) << key;
+                // A key that begins with "/" points into the report.
+                for (const auto& [key, value] : c.report.items())
+                    EXPECT_EQ(key[0] == '/' ? report.value(nlohmann::json::json_pointer(key), nlohmann::json()) : report[key],
+                              value)
+                        << key;
                 if (c.status == Incomplete) Expect_lines_in_report(report, Message_lines(ran.err), args);
             }
         } else {
@@ -385,6 +398,13 @@ std::string Replaced_line(const std::string& text, int line, const std::string& 
     std::size_t start = 0;
     for (int i = 0; i < line; ++i) start = text.find('\n', start) + 1;
     return text.substr(0, start) + replacement + text.substr(text.find('\n', start));
+}
+
+// The text's first `lines` lines (the count's the first).
+std::string Lines_before(const std::string& text, int lines) {
+    std::size_t end = 0;
+    for (int i = 0; i < lines; ++i) end = text.find('\n', end) + 1;
+    return text.substr(0, end);
 }
 
 std::string Cr_only(std::string text) {
@@ -506,7 +526,25 @@ TEST(BadInput, TPatternFiles) {
     auto tpattern = [](const std::string& name) { return Args{"--tpattern", name}; };
 
     std::vector<Case> cases = {
-        {"missing", {}, tpattern("Absent"), Lines({"No File"}), Incomplete, Ended_in("tpattern")},
+        {"missing", {}, tpattern("Absent"),
+         Lines({"No File", "quorbel-run: the T-pattern file \"VMproect/Absent.VM\" is not there"}), Incomplete,
+         Ended_in("tpattern")},
+        {"an empty name", {}, tpattern(""),
+         Lines({"No File", "quorbel-run: the T-pattern file \"VMproect/.VM\" is not there"}), Incomplete,
+         Ended_in("tpattern")},
+        {"a folder", [](const Data_folder& d) { fs::create_directory(d.Path() / "VMproect" / "Folder.VM"); },
+         tpattern("Folder"),
+         Lines({"No File", "quorbel-run: the T-pattern file \"VMproect/Folder.VM\" is a folder, not a file"}),
+         Incomplete, Ended_in("tpattern")},
+        // Cut before entry 397's y (its line is "5 15"), and after entry 400's line.
+        {"cut short in a pair", table("Cut", Lines_before(identity, 397) + "5"), tpattern("Cut"),
+         Lines({"T-pattern entry 397 is (5, 0): x and y must be 1 to 28. The T-pattern file \"VMproect/Cut.VM\" ends "
+                "early, in entry 397 of the 784 pairs its count gives"}),
+         Incomplete, Ended_in("tpattern")},
+        {"cut short after a line", table("Cut400", Lines_before(identity, 401)), tpattern("Cut400"),
+         Lines({"T-pattern entry 401 is (0, 0): x and y must be 1 to 28. The T-pattern file \"VMproect/Cut400.VM\" "
+                "ends early, in entry 401 of the 784 pairs its count gives"}),
+         Incomplete, Ended_in("tpattern")},
         {"empty", table("Empty", ""), tpattern("Empty"), Lines({Not_read(1, "Empty", 0)}), Incomplete, Ended_in("tpattern")},
         {"a bad number", table("Letters", "784\n1 1\n2 x1\n"), tpattern("Letters"),
          Lines({Error_box("Invalid numeric input"),
@@ -553,7 +591,9 @@ TEST(BadInput, TPatternFiles) {
         // Editors add a byte-order mark; it is skipped.
         {"a byte-order mark", table("Bom", "\xEF\xBB\xBF" + identity), tpattern("Bom"), Lines({}), Complete,
          {{"tpattern", "Bom"}, {"epochs_run", 1}}},
-        {"its folder not readable", [](const Data_folder& d) { d.Lock("VMproect"); }, {}, Lines({"No File"}),
+        {"its folder not readable", [](const Data_folder& d) { d.Lock("VMproect"); }, {},
+         Lines({"No File", "quorbel-run: the T-pattern file \"VMproect/T-pattern-3.VM\" cannot be reached (Permission "
+                "denied)"}),
          Incomplete, Ended_in("tpattern"), true},
         {"the file not readable", [](const Data_folder& d) { d.Lock("VMproect/T-pattern-3.VM"); }, {},
          [](const Data_folder& d) {
@@ -562,7 +602,7 @@ TEST(BadInput, TPatternFiles) {
          },
          Incomplete, Failed_in("tpattern"), true},
     };
-    EXPECT_EQ(Run_table(cases), 19);
+    EXPECT_EQ(Run_table(cases), 23);
 }
 
 TEST(BadInput, W1ParameterTexts) {
@@ -668,6 +708,209 @@ TEST(BadInput, EpochTexts) {
     EXPECT_EQ(Run_table(cases), 9);
 }
 
+// Reads a FIFO to its end on a thread of its own, as a pipe's reader would. Both
+// ends are open before the constructor returns, so that no case sees a file
+// opened; the reader holds the writing end too until Text(), so that it ends then
+// whether or not a writer came.
+class Fifo_reader {
+public:
+    explicit Fifo_reader(const fs::path& path)
+        : reading_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)),
+          door_(::open(path.c_str(), O_WRONLY | O_CLOEXEC)) {
+        ::fcntl(reading_, F_SETFL, ::fcntl(reading_, F_GETFL) & ~O_NONBLOCK);
+        thread_ = std::thread([this] {
+            char buffer[65536];
+            for (ssize_t n; (n = ::read(reading_, buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<std::size_t>(n));
+        });
+    }
+    ~Fifo_reader() { Text(); }
+    const std::string& Text() {
+        if (door_ >= 0) ::close(door_);
+        door_ = -1;
+        if (thread_.joinable()) thread_.join();
+        if (reading_ >= 0) ::close(reading_);
+        reading_ = -1;
+        return text_;
+    }
+
+private:
+    int reading_, door_;
+    std::string text_;
+    std::thread thread_;
+};
+
+// Output paths that are not plain files, in a folder of their own beside the data
+// folder: each is taken as a Unix tool takes it. A link is followed and its
+// target replaced, a FIFO or a character device is written in place, a folder is
+// refused before the run.
+TEST(BadInput, OutputPaths) {
+    const test_support::Temp_dir outputs;
+    const fs::path out = outputs.Path();
+    const auto at = [&](const std::string& name) { return (out / name).string(); };
+    fs::create_directory(out / "folder");
+    test_support::Write_file(out / "old.csv", "old\n");
+    fs::create_symlink("old.csv", out / "link.csv");
+    fs::create_symlink("link.csv", out / "link-to-link.json");
+    fs::create_symlink("new.csv", out / "dangling.csv");
+    fs::create_symlink("folder", out / "link-to-folder");
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    Fifo_reader reader(out / "fifo");
+    // A device node of its own, the null device's numbers, where the file system allows one.
+    bool device = ::mknod(at("null").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0;
+    if (device) {
+        const int fd = ::open(at("null").c_str(), O_WRONLY);
+        device = fd >= 0;
+        if (fd >= 0) ::close(fd);
+    }
+    // A socket passes every check before the run, but no file can be written in its place.
+    const auto socket_at = [&](const std::string& name) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = at(name);
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::copy(path.begin(), path.end(), address.sun_path);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    };
+    socket_at("socket.csv");
+    socket_at("socket.json");
+    fs::create_directory(out / "locked");
+    const auto open_to_all = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(out, open_to_all);
+    fs::permissions(out / "locked", open_to_all);  // nobody but its owner may write there
+    const auto not_written = [&](const std::string& what, const std::string& name) {
+        return what + " Cannot write file \"" + at(name) + "\". It is neither a file nor a device";
+    };
+    const auto written = [](const std::string& path) { return Lines({"predictions written to " + path}); };
+    const auto refused = [](const std::string& path) {
+        return Lines({"quorbel-run: cannot write \"" + path + "\": it is a folder"});
+    };
+
+    std::vector<Case> cases = {
+        {"predictions through a link", {}, {"--predictions", at("link.csv")}, written(at("link.csv")), Complete},
+        {"predictions through a link to a file not there yet", {}, {"--predictions", at("dangling.csv")},
+         written(at("dangling.csv")), Complete},
+        {"network saved through a link to a link", {}, {"--save-network", at("link-to-link.json")},
+         Lines({"network saved to " + at("link-to-link.json")}), Complete},
+        {"predictions into a FIFO", {}, {"--predictions", at("fifo")}, written(at("fifo")), Complete},
+        {"predictions to a folder", {}, {"--predictions", at("folder")}, refused(at("folder")), Incomplete},
+        {"network saved to a link to a folder", {}, {"--save-network", at("link-to-folder")},
+         refused(at("link-to-folder")), Incomplete},
+        {"predictions into a folder that is not writable", {}, {"--predictions", at("locked/p.csv")},
+         Lines({"quorbel-run: cannot write \"" + at("locked/p.csv") + "\": the folder \"" + at("locked") +
+                "\" cannot be written (Permission denied)"}),
+         Incomplete, {}, true},
+        // The run goes on and reports; the status says a file is missing.
+        {"network saved to a socket", {}, {"--save-network", at("socket.json")},
+         Lines({not_written("The network was not saved.", "socket.json")}), File_not_written, {{"epochs_run", 1}}},
+        {"predictions to a socket", {}, {"--predictions", at("socket.csv")},
+         Lines({not_written("The predictions were not written.", "socket.csv")}), File_not_written,
+         {{"epochs_run", 1}}},
+    };
+    if (device)
+        cases.push_back({"predictions to a character device", {}, {"--predictions", at("null")}, written(at("null")),
+                         Complete});
+    else
+        std::cout << "the character-device row is skipped: this file system makes no usable device node\n";
+    Run_table(cases);
+
+    const std::string predictions = "image,label,Algorithm-3\n1,7,";
+    EXPECT_EQ(reader.Text().substr(0, predictions.size()), predictions);
+    for (const char* link : {"link.csv", "link-to-link.json", "dangling.csv", "link-to-folder"})
+        EXPECT_TRUE(fs::is_symlink(out / link)) << link << " is still a link";
+    EXPECT_EQ(Read_file(out / "new.csv").substr(0, predictions.size()), predictions);
+    // The link to a link ends at old.csv: the saved network replaced the predictions there.
+    EXPECT_NO_THROW(Network_from_text(Read_file(out / "old.csv"), "old.csv"));
+    EXPECT_TRUE(fs::is_fifo(out / "fifo"));
+    if (device) {
+        EXPECT_TRUE(fs::is_character_file(out / "null"));
+    }
+    EXPECT_TRUE(fs::is_empty(out / "folder"));
+    EXPECT_TRUE(fs::is_empty(out / "locked"));
+    EXPECT_TRUE(fs::is_socket(out / "socket.csv") && fs::is_socket(out / "socket.json"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(out)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = {"dangling.csv", "fifo",     "folder",     "link-to-folder", "link-to-link.json",
+                                         "link.csv",     "locked",   "new.csv",    "old.csv",        "socket.csv",
+                                         "socket.json"};
+    if (device) expected.push_back("null");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected) << "no temporary file is left, none put in a link's place";
+}
+
+// An open file named through /proc/self/fd, as /dev/stdout names standard output:
+// a pipe takes the bytes, and a file gets them at its end, still the file that
+// the descriptor names, not a new one put in its place.
+TEST(BadInput, OutputsNamedAsOpenFiles) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    Write_file_atomically("/proc/self/fd/" + std::to_string(ends[1]), "through a pipe\n");
+    ::close(ends[1]);
+    char buffer[64] = {};
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(::read(ends[0], buffer, sizeof buffer))), "through a pipe\n");
+    ::close(ends[0]);
+
+    const test_support::Temp_dir dir;
+    const fs::path file = dir.Path() / "stdout.txt";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "before\n", 7), 7);
+    struct stat before {};
+    ::fstat(fd, &before);
+    Write_file_atomically("/proc/self/fd/" + std::to_string(fd), "after\n");
+    struct stat after {};
+    ::stat(file.c_str(), &after);
+    ::close(fd);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file the descriptor names is the one written";
+    EXPECT_EQ(Read_file(file), "before\nafter\n");
+}
+
+// quorbel-tpattern -o takes its path as the runner takes its own: a NAME.tmp of
+// the user's is never touched, a link is followed, a folder refused.
+TEST(BadInput, TPatternToolOutputPaths) {
+    const test_support::Temp_dir dir;
+    const fs::path out = dir.Path();
+    const std::string table = T_pattern_text(Make_T_pattern(T_pattern_order::Identity));
+    test_support::Write_file(out / "Mine.VM.tmp", "the user's own\n");
+    test_support::Write_file(out / "target.VM", "old\n");
+    fs::create_symlink("target.VM", out / "Link.VM");
+    fs::create_directory(out / "Folder.VM");
+    struct Row {
+        const char* name;
+        std::string path;
+        int status;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"beside a NAME.tmp of the user's", (out / "Mine.VM").string(), 0, ""},
+        {"through a link", (out / "Link.VM").string(), 0, ""},
+        {"a folder", (out / "Folder.VM").string(), 1,
+         "quorbel-tpattern: Cannot write file \"" + (out / "Folder.VM").string() + "\". It is a folder\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string command = std::string("'") + QUORBEL_TPATTERN_BINARY + "' identity -o '" + row.path + "' 2>'" +
+                                    (out / "err").string() + "'";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), row.status);
+        EXPECT_EQ(Read_file(out / "err"), row.err);
+        fs::remove(out / "err");
+    }
+    EXPECT_EQ(Read_file(out / "Mine.VM"), table);
+    EXPECT_EQ(Read_file(out / "Mine.VM.tmp"), "the user's own\n");
+    EXPECT_TRUE(fs::is_symlink(out / "Link.VM"));
+    EXPECT_EQ(Read_file(out / "target.VM"), table);
+    EXPECT_TRUE(fs::is_empty(out / "Folder.VM"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(out)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Folder.VM", "Link.VM", "Mine.VM", "Mine.VM.tmp", "target.VM"}));
+}
+
 // Network files beside the data folder: one saved by a quick run, and copies of
 // it damaged or edited. Made once; the cases only read them.
 class Network_files {
@@ -722,9 +965,21 @@ TEST(BadInput, NetworkFiles) {
     };
     const std::string missing = files.Path("missing");
     const std::string empty = files.Write("empty", "");
+    const std::string folder = files.Path("folder");
+    fs::create_directory(folder);
     const std::string cut = files.Write("cut", valid.substr(0, valid.size() - 40));
     const std::string not_json = files.Write("not-json", "P=25 r=1.885\n");
-    const std::string newer = files.Edited("newer", [](nlohmann::json& j) { j["version"] = 2; });
+    const std::string newer = files.Edited("newer", [](nlohmann::json& j) { j["version"] = 3; });
+    const std::string pair_edited = files.Edited("pair", [](nlohmann::json& j) {
+        j["tpattern_pairs"][300][1] = j["tpattern_pairs"][300][1].get<int>() ^ 1;
+    });
+    const std::string other_data = files.Edited("other-data", [](nlohmann::json& j) {
+        j["training_files"]["train-labels.idx1-ubyte"] = std::string(64, 'a');
+    });
+    const std::string first_version = files.Edited("version-1", [](nlohmann::json& j) {
+        j["version"] = 1;
+        j["fingerprints"].erase("tpattern");
+    });
     const std::string p0 = files.Edited("p0", [](nlohmann::json& j) { j["P"] = 0; });
     const std::string p201 = files.Edited("p201", [](nlohmann::json& j) { j["P"] = 201; });
     const std::string r_edited = files.Edited("r", [](nlohmann::json& j) { j["r"] = 1.8851; });
@@ -732,6 +987,15 @@ TEST(BadInput, NetworkFiles) {
     const std::string w2_edited = files.Edited("w2", [](nlohmann::json& j) { j["W2"][0][0] = 0.25; });
     const std::string print_edited =
         files.Edited("print", [](nlohmann::json& j) { j["fingerprints"]["w1"] = "0123456789abcdef"; });
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string deep = files.Write("deep", "{\"format\": \"quorbel-network\", \"version\": 1, \"P\": " +
+                                                     nested(90000) + "}");
+    const std::string at_limit = files.Edited("at-limit", [&](nlohmann::json& j) {
+        j["P"] = nlohmann::json::parse(nested(63));
+    });
+    const std::string long_name = files.Edited("long-member", [](nlohmann::json& j) {
+        j[std::string(100000, 'm')] = 1;
+    });
     const std::string valid_from_here = fs::relative(files.Path("valid"), fs::current_path()).string();
     const std::string w1_message = changed(r_edited, "W1", "w1");
     const std::string fh_message = changed(fh_edited, "the fh parameters", "fh");
@@ -742,6 +1006,7 @@ TEST(BadInput, NetworkFiles) {
         {"network file missing", {}, load(missing),
          Lines({"Cannot open the network file \"" + missing + "\". No such file or directory"}), Incomplete},
         {"network file empty", {}, load(empty), Lines({source(empty) + " is empty"}), Incomplete},
+        {"network file a folder", {}, load(folder), Lines({source(folder) + " is a folder, not a file"}), Incomplete},
         {"network file cut short, predictions asked for", {}, Args{"--load-network", cut, "--predictions", files.Path("predictions")},
          Lines({source(cut) + " is cut short: its JSON ends after " + std::to_string(valid.size() - 40) +
                 " bytes, before it is complete"}),
@@ -749,7 +1014,32 @@ TEST(BadInput, NetworkFiles) {
         {"network file not JSON", {}, load(not_json),
          Lines({source(not_json) + " is not JSON: byte 1 is where it stops being JSON"}), Incomplete},
         {"network file of a newer version", {}, load(newer),
-         Lines({source(newer) + " has version 2, newer than the version 1 that this program reads"}), Incomplete},
+         Lines({source(newer) + " has version 3, newer than the version 2 that this program reads"}), Incomplete},
+        {"network file with one bit of a pair edited", {}, load(pair_edited),
+         Lines({changed(pair_edited, "the T-pattern's pairs", "tpattern")}), Incomplete},
+        {"network file trained on other data", {}, load(other_data),
+         [&](const Data_folder&) {
+             return std::vector<std::string>{"quorbel-run: the network in \"" + other_data + "\" was trained on other "
+                                             "data: the SHA-256 of its training_files are not those of "
+                                             "Mnist/train-images.idx3-ubyte and Mnist/train-labels.idx1-ubyte here; it "
+                                             "was tested all the same"};
+         },
+         Complete,
+         {{"P", 2}, {"/provenance/network_file/training_files_match", false}}},
+        {"network file of version 1", {}, load(first_version),
+         Lines({source(first_version) + " is of version 1, which has no fingerprint of the T-pattern's pairs: they "
+                "are used unchecked"}),
+         Complete, {{"P", 2}, {"epochs_run", 1}}},
+        {"network file nested 90000 deep", {}, load(deep),
+         Lines({source(deep) + " nests its values more than 64 deep, beyond the limit of this program (a network "
+                "file nests 3 deep)"}),
+         Incomplete},
+        {"network file with a list nested 64 deep for P", {}, load(at_limit),
+         Lines({source(at_limit) + ": P is " + std::string(37, '[') + "...; it must be a whole number, 1 to 200"}),
+         Incomplete},
+        {"network file with a member of a name 100000 long", {}, load(long_name),
+         Lines({source(long_name) + " has a member this version does not have: \"" + std::string(36, 'm') + "..."}),
+         Incomplete},
         {"network file with P 0", {}, load(p0), Lines({source(p0) + ": P is 0; it must be 1 to 200"}), Incomplete},
         {"network file with P 201", {}, load(p201), Lines({source(p201) + ": P is 201; it must be 1 to 200"}),
          Incomplete},
@@ -780,7 +1070,7 @@ TEST(BadInput, NetworkFiles) {
         {"the valid network file", {}, load(files.Path("valid")), Lines({}), Complete,
          {{"P", 2}, {"epochs_run", 1}, {"seed", 1}, {"network", "Quorbel-784:2:10"}}},
     };
-    EXPECT_EQ(Run_table(cases), 16);
+    EXPECT_EQ(Run_table(cases), 23);
     EXPECT_FALSE(fs::exists(files.Path("predictions"))) << "a refused network writes no predictions";
     EXPECT_EQ(Read_file(files.Path("valid")), valid) << "a loaded network file is only read";
 }

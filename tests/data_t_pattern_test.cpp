@@ -218,9 +218,12 @@ TEST_F(T_pattern_read, UnusableTablesAreReportedOnceAndEndTheRun) {
     const Case cases[] = {
         {"a file that ends after 500 pairs",
          "784\n" + Lines(std::vector<Pair>(rows.begin(), rows.begin() + 500)), short_file, 784,
-         "T-pattern entry 501 is (0, 0): x and y must be 1 to 28 (" + file + ")"},
+         "T-pattern entry 501 is (0, 0): x and y must be 1 to 28. The T-pattern file \"VMproect/T-pattern-3.VM\" "
+         "ends early, in entry 501 of the 784 pairs its count gives"},
         {"a file that ends after an x", "784\n" + Lines(std::vector<Pair>(rows.begin(), rows.begin() + 500)) + "9",
-         ends_after_x, 784, "T-pattern entry 501 is (9, 0): x and y must be 1 to 28 (" + file + ")"},
+         ends_after_x, 784,
+         "T-pattern entry 501 is (9, 0): x and y must be 1 to 28. The T-pattern file \"VMproect/T-pattern-3.VM\" "
+         "ends early, in entry 501 of the 784 pairs its count gives"},
         {"an entry (0, 5)", "784\n" + Lines(With(rows, 40, {0, 5})), With(rows, 40, {0, 5}), 784,
          "T-pattern entry 40 is (0, 5): x and y must be 1 to 28 (" + file + ")"},
         {"an entry (29, 1)", "784\n" + Lines(With(With(rows, 700, {29, 1}), 701, {1, -3})),

@@ -8,6 +8,8 @@
 // a warning, and refuse the one that does not.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -453,6 +455,77 @@ TEST(ExportHost, TheOutputFolderIsMadeOrRefused) {
                     " 2>" + log),
               1);
     EXPECT_FALSE(fs::exists(dir.Path() / "unmade")) << "a refused network makes no folder";
+}
+
+// Text from the network file in the C: a T-pattern name that would end the header's
+// comment, inject code or splice a line is shown escaped, and what is written
+// compiles strictly. The export compiles the C itself before writing it: without
+// a compiler it says that it did not, and a compiler that refuses the C leaves
+// nothing written.
+TEST(ExportHost, TextFromTheFileIsEscapedAndTheCIsCompiledFirst) {
+    const test_support::Temp_dir dir;
+    const std::string log = (dir.Path() / "log").string();
+    const fs::path no_compiler = dir.Path() / "no-compiler", refusing = dir.Path() / "refusing";
+    fs::create_directories(no_compiler);
+    fs::create_directories(refusing);
+    test_support::Write_file(refusing / "cc", "#!/bin/sh\necho 'quorbel_network.c:1:1: error: refused by the test' >&2\nexit 1\n");
+    fs::permissions(refusing / "cc", fs::perms::owner_all);
+    const std::string compiler = [] {
+        for (const char* name : {"cc", "gcc"})
+            for (const char* folder : {"/usr/local/bin", "/usr/bin", "/bin"})
+                if (::access((std::string(folder) + "/" + name).c_str(), X_OK) == 0)
+                    return std::string(folder) + "/" + name;
+        return std::string();
+    }();
+
+    struct Row {
+        const char* name;
+        std::string tpattern;  // the name in the file
+        std::string path;      // PATH for the export, empty for the test's own
+        int status;
+        std::string shown;     // how the header shows the name; empty when nothing is written
+        std::string said;      // the end of the export's line
+    };
+    const std::string compiled = "; they compile with " + compiler + "\n";
+    const std::vector<Row> rows = {
+        {"the comment's end in the name", "a */ b", "", 0, "a *\\x2F b", compiled},
+        {"code after the comment's end", "x */ int evil(void) { return 1; } /* y", "", 0,
+         "x *\\x2F int evil(void) { return 1; } /\\x2A y", compiled},
+        {"a line end and a backslash", "line\n#error planted\\", "", 0, "line\\x0A#error planted\\x5C", compiled},
+        {"a trigraph", "end?" "?/", "", 0, "end?\\x3F/", compiled},
+        {"a name in UTF-8", "M\xC3\xBCster", "", 0, "M\\xC3\\xBCster", compiled},
+        {"no C compiler on PATH", "Plain", no_compiler.string(), 0, "Plain",
+         "; not compiled, since no C compiler (cc or gcc) is on PATH\n"},
+        {"a compiler that refuses the C", "Plain", refusing.string(), 1, "",
+         " does not compile with " + (refusing / "cc").string() +
+             ", so nothing was written: quorbel_network.c:1:1: error: refused by the test\n"},
+    };
+    ASSERT_FALSE(compiler.empty());
+    int k = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        nlohmann::json j = nlohmann::json::parse(Read(Network().File()));
+        j["tpattern"] = row.tpattern;
+        const fs::path file = dir.Path() / ("net-" + std::to_string(k) + ".json");
+        const fs::path out = dir.Path() / ("out-" + std::to_string(k++));
+        test_support::Write_file(file, j.dump(1));
+        // The T-pattern's pairs are as saved, so the file still loads.
+        const std::string path = row.path.empty() ? std::string() : "PATH=" + row.path + " ";
+        EXPECT_EQ(Shell(path + QUORBEL_EXPORT_BINARY + " " + file.string() + " --out " + out.string() + " --real float 2>" + log),
+                  row.status);
+        const std::string said = Read(log);
+        EXPECT_EQ(said.substr(said.size() - std::min(said.size(), row.said.size())), row.said) << said;
+        if (row.shown.empty()) {
+            EXPECT_FALSE(fs::exists(out)) << "nothing written";
+            continue;
+        }
+        const std::string header = Read(out / Exported_header_name);
+        EXPECT_NE(header.find(" * T-pattern \"" + row.shown + "\", 1 epochs"), std::string::npos) << header;
+        test_support::Write_file(out / "harness.c", Harness);
+        EXPECT_EQ(Shell(compiler + " " + Strict + " -c -I" + out.string() + " " + (out / Exported_source_name).string() +
+                        " -o " + (out / "network.o").string()),
+                  0);
+    }
 }
 
 }  // namespace

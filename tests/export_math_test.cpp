@@ -311,7 +311,7 @@ TEST(ExportText, NamesFromTheFileStayInTheComment) {
     const Exported_c c = Export_c(small.n, *small.s, Export_real::Float, 1, "\"net*/.json\"");
     const std::string comment = c.Header.substr(0, c.Header.find("*/") + 2);
     EXPECT_NE(comment.find("quorbel_injected"), std::string::npos) << "the name is shown, in the comment";
-    EXPECT_NE(comment.find("net* /.json"), std::string::npos) << comment;
+    EXPECT_NE(comment.find("net*\\x2F.json"), std::string::npos) << comment;
     EXPECT_EQ(c.Header.find("*/", comment.size()), std::string::npos) << "one comment: " << c.Header;
 }
 

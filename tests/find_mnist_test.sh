@@ -17,12 +17,17 @@ cache=$work/home/.cache/quorbel/mnist
 names=(train-images-idx3-ubyte train-labels-idx1-ubyte t10k-images-idx3-ubyte t10k-labels-idx1-ubyte)
 failed=0
 
-# look_up: runs the lookup as a user with the test's home; sets $out, $err, $status.
-look_up() {
+# look_up_with [VAR=VALUE...]: runs the lookup in $work with only the variables
+# given (of XDG_CACHE_HOME, QUORBEL_MNIST_FROM and HOME); sets $out, $err, $status.
+look_up_with() {
     status=0
-    out=$(env -u XDG_CACHE_HOME -u QUORBEL_MNIST_FROM HOME="$work/home" "$@" \
+    out=$(cd "$work" && env -u XDG_CACHE_HOME -u QUORBEL_MNIST_FROM -u HOME "$@" \
         bash "$work/project/scripts/find-mnist.sh" --no-download 2> "$work/err") || status=$?
     err=$(cat "$work/err")
+}
+look_up() { look_up_with HOME="$work/home" "$@"; }  # as a user with the test's home
+said() {  # WHAT TEXT: stderr holds TEXT
+    [[ $err == *"$2"* ]] || { echo "FAILED: $1: stderr does not say '$2': $err" >&2; failed=1; }
 }
 expect() {  # WHAT EXPECTED_STATUS EXPECTED_STDOUT
     if [[ $status == "$2" && $out == "$3" ]]; then
@@ -46,26 +51,35 @@ order)
 
     stand_ins "$cache"
     look_up
-    expect "only the cache" 0 "$cache"
+    expect "only a damaged cache: a failure" 1 ""
+    said "only a damaged cache" "${names[0]}: damaged in $cache (its SHA-256 is not the file's), so removed"
+    if [[ $(final_names_in_cache) != 0 ]]; then
+        echo "FAILED: damaged files stay in the cache: $(ls -A "$cache")" >&2
+        failed=1
+    fi
 
     stand_ins "$shared" .gz
     look_up
     expect "../shared beside the project comes before the cache" 0 "$shared"
+    look_up_with
+    expect "../shared with HOME unset" 0 "$shared"
 
     # Each of the four files missing in turn, beside the project and in the cache;
     # a folder of plain and gzip files mixed is complete.
+    # (The cache's stand-ins are damaged: reaching them shows ../shared passed over.)
     for missing in "${names[@]}"; do
         stand_ins "$shared" .gz
         rm -f "$shared/$missing.gz"
+        stand_ins "$cache"
         look_up
-        expect "../shared without $missing is passed over" 0 "$cache"
-        mv "$cache" "$work/cache-aside"
+        expect "../shared without $missing is passed over" 1 ""
+        said "../shared without $missing is passed over" "damaged in $cache"
+        rm -rf "$cache"
         stand_ins "$cache"
         rm -f "$cache/$missing"
         look_up
         expect "../shared and the cache without $missing: nothing found" 1 ""
         rm -rf "$cache"
-        mv "$work/cache-aside" "$cache"
     done
     stand_ins "$shared" .gz
     rm -f "$shared/${names[3]}.gz"
@@ -74,7 +88,23 @@ order)
     expect "../shared with one plain file among the gzip ones" 0 "$shared"
     rm -f "$shared/${names[3]}"
     look_up
-    expect "an incomplete ../shared is passed over" 0 "$cache"
+    expect "an incomplete ../shared is passed over" 1 ""
+    said "an incomplete ../shared is passed over" "no MNIST files (QUORBEL_MNIST_FROM is not set, no $shared"
+
+    look_up_with
+    expect "HOME unset, nothing anywhere" 1 ""
+    said "HOME unset" "neither XDG_CACHE_HOME nor HOME is set, so there is no per-user cache"
+    [[ $err != *unbound* && ! -e $work/.cache ]] || { echo "FAILED: HOME unset: $err" >&2; failed=1; }
+
+    # A cache folder that cannot be made is the cause, not the good files to go there.
+    mkdir -p "$work/home-with-file"
+    echo "a file" > "$work/home-with-file/.cache"
+    stand_ins "$work/good"
+    gzip "$work/good/"*
+    look_up_with HOME="$work/home-with-file" QUORBEL_MNIST_FROM="$work/good"
+    expect "a cache folder that cannot be made" 1 ""
+    said "a cache folder that cannot be made" \
+        "find-mnist: $work/home-with-file/.cache/quorbel/mnist: the folder cannot be made (Not a directory)"
 
     rm -rf "$cache"
     stand_ins "$work/copy" .gz
@@ -109,6 +139,28 @@ copy)
     rm -rf "$work/shared"
     look_up
     expect "then nothing named: the cache" 0 "$cache"
+
+    # One byte changed in the cache: the file is removed, the others stay, and
+    # the copy named again brings it back.
+    printf 'X' | dd of="$cache/${names[1]}" bs=1 seek=100 conv=notrunc status=none
+    look_up
+    expect "a damaged file in the cache" 1 ""
+    said "a damaged file in the cache" "${names[1]}: damaged in $cache"
+    [[ $(final_names_in_cache) == 3 && ! -e $cache/${names[1]} ]] || { echo "FAILED: the cache holds $(ls -A "$cache")" >&2; failed=1; }
+    look_up QUORBEL_MNIST_FROM="$2"
+    expect "the damaged file fetched again" 0 "$cache"
+    [[ $(final_names_in_cache) == 4 ]] || { echo "FAILED: the cache holds $(ls -A "$cache")" >&2; failed=1; }
+
+    # A write that fails, as on a full disk (here a limit on the size of files):
+    # the write is named, not the good copy, and no part of the file is left.
+    rm -rf "$cache"
+    (trap '' XFSZ; ulimit -f 1000; look_up QUORBEL_MNIST_FROM="$2"; expect "a write that fails" 1 ""
+     said "a write that fails" "find-mnist: ${names[0]}: cannot write into $cache (File too large)"
+     exit $failed) || failed=1
+    if ls -A "$cache" | grep -q -e '^\.' -e "${names[0]}"; then
+        echo "FAILED: a failed write left $(ls -A "$cache")" >&2
+        failed=1
+    fi
     ;;
 *) echo "usage: $0 order | copy MNIST_FOLDER" >&2; exit 2 ;;
 esac

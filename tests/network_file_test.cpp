@@ -70,6 +70,8 @@ Network_file Small_network(int P = 3) {
     n.W1_print = W1_fingerprint(*s);
     n.Fh_print = Fh_fingerprint(*s);
     n.W2_print = W2_fingerprint(*s);
+    for (int i = 1; i <= Y_max; ++i) s->T_pattern[i] = n.T_pattern[i - 1];
+    n.T_pattern_print = T_pattern_fingerprint(*s);
     return n;
 }
 
@@ -98,6 +100,7 @@ void Expect_same(const Network_file& a, const Network_file& b) {
     EXPECT_EQ(a.W1_print, b.W1_print);
     EXPECT_EQ(a.Fh_print, b.Fh_print);
     EXPECT_EQ(a.W2_print, b.W2_print);
+    EXPECT_EQ(a.T_pattern_print, b.T_pattern_print);
 }
 
 TEST(NetworkFile, EveryDoubleReadsBackBitForBit) {
@@ -151,10 +154,14 @@ TEST(NetworkFile, DamagedOrEditedTextsAreRefusedWithWhatIsWrong) {
         {"another JSON", "[1, 2]", Source + " is not a Quorbel network: it has no \"format\": \"quorbel-network\""},
         {"another format", Edited([](json& j) { j["format"] = "other"; }),
          Source + " is not a Quorbel network: it has no \"format\": \"quorbel-network\""},
-        {"newer version", Edited([](json& j) { j["version"] = 2; }),
-         Source + " has version 2, newer than the version 1 that this program reads"},
+        {"newer version", Edited([](json& j) { j["version"] = 3; }),
+         Source + " has version 3, newer than the version 2 that this program reads"},
         {"older version", Edited([](json& j) { j["version"] = 0; }),
-         Source + " has version 0, not the version 1 that this program reads"},
+         Source + " has version 0, not the version 1 or 2 that this program reads"},
+        {"version 1 with the pairs' fingerprint", Edited([](json& j) { j["version"] = 1; }),
+         Source + ": fingerprints must hold exactly w1, fh and w2"},
+        {"the pairs' fingerprint cut", Edited([](json& j) { j["fingerprints"]["tpattern"] = "abc"; }),
+         Source + ": fingerprint tpattern is \"abc\"; it must be 16 lowercase hexadecimal digits"},
         {"version as text", Edited([](json& j) { j["version"] = "1"; }),
          Source + ": version is \"1\"; it must be a whole number"},
         {"an unknown member", Edited([](json& j) { j["W3"] = 1; }),
@@ -191,7 +198,7 @@ TEST(NetworkFile, DamagedOrEditedTextsAreRefusedWithWhatIsWrong) {
         {"a fingerprint cut", Edited([](json& j) { j["fingerprints"]["fh"] = "0123"; }),
          Source + ": fingerprint fh is \"0123\"; it must be 16 lowercase hexadecimal digits"},
         {"fingerprints missing one", Edited([](json& j) { j["fingerprints"].erase("w1"); }),
-         Source + ": fingerprints must hold exactly w1, fh and w2"},
+         Source + ": fingerprints must hold exactly w1, fh, w2 and tpattern"},
         // Each member just past its limits, at both ends: a coordinate outside
         // 1..28 or a list of another length would make the export's tables,
         // indexed by them, read outside their arrays.
@@ -329,6 +336,14 @@ TEST(NetworkFile, InstallRefusesWhatDoesNotMatchItsFingerprints) {
          }},
         {"a weight edited", [](Network_file& n) { n.W2[70][9] = -n.W2[70][9]; },
          [&](const Network_state& s, const Network_file&) { return wrong("W2", W2_fingerprint(s), "w2", valid.W2_print); }},
+        {"one bit of a pair edited", [](Network_file& n) { n.T_pattern[99].x ^= 2; },
+         [&](const Network_state& s, const Network_file&) {
+             return wrong("the T-pattern's pairs", T_pattern_fingerprint(s), "tpattern", *valid.T_pattern_print);
+         }},
+        {"a pair's x and y swapped", [](Network_file& n) { std::swap(n.T_pattern[5].x, n.T_pattern[5].y); },
+         [&](const Network_state& s, const Network_file&) {
+             return wrong("the T-pattern's pairs", T_pattern_fingerprint(s), "tpattern", *valid.T_pattern_print);
+         }},
         {"r beyond the bounded range", [](Network_file& n) { n.r = 3; },
          [](const Network_state&, const Network_file&) {
              return Source + ": r, A and B give a W1 that cannot be formed (Floating point overflow)";
@@ -342,6 +357,25 @@ TEST(NetworkFile, InstallRefusesWhatDoesNotMatchItsFingerprints) {
         const std::string message = Error_of([&] { Install_network(n, *s, Source); });
         EXPECT_EQ(message, c.message(*s, n));
     }
+}
+
+// A file of version 1 has no fingerprint of the pairs: it is read, installed with
+// its pairs unchecked, said to be so, and written back as version 1.
+TEST(NetworkFile, AFileOfVersionOneLoadsWithItsPairsUnchecked) {
+    json j = json::parse(Network_text(Small_network()));
+    EXPECT_EQ(j["version"], 2);
+    j["version"] = 1;
+    j["fingerprints"].erase("tpattern");
+    j["tpattern_pairs"][0] = {j["tpattern_pairs"][1][0], j["tpattern_pairs"][1][1]};
+    const std::string text = j.dump(1);
+    const Network_file n = Network_from_text(text, Source);
+    EXPECT_FALSE(n.T_pattern_print.has_value());
+    const auto s = Make_network_state();
+    EXPECT_NO_THROW(Install_network(n, *s, Source));
+    EXPECT_EQ(Unchecked_pairs_note(n, Source),
+              Source + " is of version 1, which has no fingerprint of the T-pattern's pairs: they are used unchecked");
+    EXPECT_EQ(Unchecked_pairs_note(Small_network(), Source), "");
+    EXPECT_EQ(json::parse(Network_text(n)), json::parse(text));
 }
 
 TEST(NetworkFile, WritingLeavesTheWholeNewFileOrTheOldOne) {

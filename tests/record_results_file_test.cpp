@@ -106,7 +106,7 @@ TEST(Results_file, Floats_are_written_as_python_writes_them) {
 TEST(Results_file, Csv_is_what_runs_to_csv_makes_of_the_same_reports) {
     test_support::Temp_dir folder;
     Run_result loaded = Complete_run(1.885, "T-pattern-3", {3});
-    loaded.Origin.Loaded = Loaded_network{"net.json", std::string(64, 'c')};
+    loaded.Origin.Loaded = Loaded_network{"net.json", std::string(64, 'c'), true};
     const std::vector<std::pair<std::string, Json>> reports = {
         {(folder.Path() / "all three.json").string(), Json_report(Complete_run(1.885, "T-pattern-3", {3, 2, 1}))},
         // A name the CSV must quote, a test left out, a float in exponent form.
@@ -225,7 +225,7 @@ TEST(Results_file, Gatherer_keeps_what_an_unfinished_run_had_read) {
         h.s.A = 0.125;
         h.program.Seed_used = 99;
         Run_result result;
-        if (c.loaded) result.Origin.Loaded = Loaded_network{"net.json", std::nullopt};
+        if (c.loaded) result.Origin.Loaded = Loaded_network{"net.json", std::nullopt, std::nullopt};
         Result_gatherer gatherer(result, false);
         gatherer.Watch(h.program);
         gatherer.Stage_began(Control::Label_Load_T);

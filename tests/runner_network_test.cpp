@@ -81,7 +81,11 @@ TEST(RunnerNetwork, ALoadedNetworkTestsAsTheRunThatSavedIt) {
     EXPECT_TRUE(saved.report["provenance"]["network_file"].is_null());
     EXPECT_EQ(saved.report["fingerprints"]["w2_start"].get<std::string>().size(), 16u);
     EXPECT_EQ(loaded.report["provenance"]["network_file"],
-              (json{{"path", network}, {"sha256", Sha256_hex_of_file(network)}}));
+              (json{{"path", network}, {"sha256", Sha256_hex_of_file(network)}, {"training_files_match", true}}));
+    // It read the four MNIST files and no T-pattern file.
+    EXPECT_EQ(loaded.report["provenance"]["sha256"].size(), 4u) << loaded.report["provenance"]["sha256"];
+    EXPECT_FALSE(loaded.report["provenance"]["sha256"].contains("VMproect/Shuffled.VM"));
+    EXPECT_TRUE(saved.report["provenance"]["sha256"].contains("VMproect/Shuffled.VM"));
     EXPECT_TRUE(loaded.report["fingerprints"]["w2_start"].is_null());
     const std::string predictions = Read(files.Path() / "saved.csv");
     EXPECT_EQ(Read(files.Path() / "loaded.csv"), predictions);

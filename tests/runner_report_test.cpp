@@ -250,10 +250,11 @@ TEST(RunnerReport, JsonHasExactlyTheKeysInOrderWithTheirTypes) {
 TEST(RunnerReport, ALoadedNetworkNamesItsFileAndHasNoW2Start) {
     Run_result r = Finished_run();
     EXPECT_EQ(Text_report(r).find("loaded"), std::string::npos);
-    r.Origin.Loaded = Loaded_network{"nets/net.json", std::string(64, 'b')};
+    r.Origin.Loaded = Loaded_network{"nets/net.json", std::string(64, 'b'), false};
     const nlohmann::ordered_json json = Json_report(r);
     EXPECT_EQ(json["provenance"]["network_file"],
-              (nlohmann::ordered_json{{"path", "nets/net.json"}, {"sha256", std::string(64, 'b')}}));
+              (nlohmann::ordered_json{
+                  {"path", "nets/net.json"}, {"sha256", std::string(64, 'b')}, {"training_files_match", false}}));
     // The file holds the trained W2 only: its start is unknown, not zero.
     EXPECT_TRUE(json["fingerprints"]["w2_start"].is_null());
     EXPECT_EQ(json["fingerprints"]["w2"], "0000000000004444");
@@ -263,7 +264,9 @@ TEST(RunnerReport, ALoadedNetworkNamesItsFileAndHasNoW2Start) {
         << Text_report(r);
 
     r.Origin.Loaded->Sha256.reset();  // the file went between loading and hashing
+    r.Origin.Loaded->Training_files_match.reset();
     EXPECT_TRUE(Json_report(r)["provenance"]["network_file"]["sha256"].is_null());
+    EXPECT_TRUE(Json_report(r)["provenance"]["network_file"]["training_files_match"].is_null());
     EXPECT_NE(Text_report(r).find("SHA-256 -;"), std::string::npos);
 }
 

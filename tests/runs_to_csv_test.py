@@ -140,7 +140,43 @@ class RunsToCsv(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertEqual([row["file"] for row in rows], [str(NEW), str(OLD)])
         self.assertIn(f"runs-to-csv: {empty}: no report", errors)
-        self.assertIn(f"runs-to-csv: {number}: no report (not a JSON object)", errors)
+        self.assertIn(f"runs-to-csv: {number}: no report (the JSON is a number, not an object)", errors)
+
+    def test_json_of_another_shape_is_named_in_one_line(self):
+        report = json.loads(NEW.read_text())
+        cases = [
+            ("a number", "42", "no report (the JSON is a number, not an object)"),
+            ("a list of numbers", "[1, 2]", "no report (the JSON is a list whose element 1 is a number, not a run's object)"),
+            ("an object of something else", '{"P": 25}', 'no report (it has no "algorithms")'),
+            ("tests as a text", json.dumps(dict(report, algorithms="Algorithm-3")),
+             'no report ("algorithms" is a text, not a list of tests)'),
+            ("a test of null", json.dumps(dict(report, algorithms=[None])), "no report (test 1 is null, not an object)"),
+            ("P as a list", json.dumps(dict(report, P=[25])), 'no report ("P" is a list, not a whole number)'),
+            ("nested 100000 deep", "[" * 100000 + "]" * 100000, "no report (its JSON is nested too deep for a report)"),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for name, text, said in cases:
+                with self.subTest(name):
+                    path = pathlib.Path(folder) / "odd.json"
+                    path.write_text(text)
+                    status, rows, errors = gather(path, OLD)
+                    self.assertEqual(status, 1)
+                    self.assertEqual([row["file"] for row in rows], [str(OLD)])
+                    self.assertEqual(errors.splitlines(), [f"runs-to-csv: {path}: {said}"])
+
+    def test_the_windows_saved_array_gives_a_row_per_run(self):
+        failed = {"outcome": "failed", "error": "No File", "messages": ["No File"], "P": 25, "tpattern": "Absent",
+                  "seed": None, "start_time": "2026-12-22T11:56:46+00:00"}
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder) / "window.json"
+            path.write_text(json.dumps([json.loads(NEW.read_text()), failed, json.loads(OLD.read_text())]))
+            status, rows, errors = gather(path)
+        self.assertEqual(status, 0)
+        self.assertEqual([row["file"] for row in rows], [f"{path}#1", f"{path}#2", f"{path}#3"])
+        self.assertEqual([row["P"] for row in rows], [self.new["P"], "25", self.old["P"]])
+        self.assertEqual([row["outcome"] for row in rows], ["complete", "failed", "complete"])
+        self.assertEqual((rows[1]["error"], rows[1]["alg3_correct"]), ("No File", ""))
+        self.assertEqual(errors, "")
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/export/compile_check.h"
 #include "app/record/network_file.h"
 #include "frame/paths.h"
 #include "frame/quorbel_error.h"
@@ -304,13 +305,15 @@ std::string Export_arduino_library(const std::string& network_file, const std::s
     const std::vector<Test_image> test_images = Read_test_images(data_folder, images);
     const auto state = Make_network_state();
     const Network_file file = Load_network(network_file, *state);
+    const std::string note = Unchecked_pairs_note(file, Network_source(network_file));
     const Exported_c c =
         Export_c(file, *state, real, algorithm, "\"" + fs::path(network_file).filename().string() + "\"");
+    const std::string checked = Checked_before_writing(c, network_file);
     Write_library_folder(folder, Arduino_library(name, c, file, real, algorithm, test_images));
     const Export_memory memory = Memory_of(file.P, real, algorithm);
-    return "quorbel-export: wrote the Arduino library " + name + " to " + folder + " with " + std::to_string(images) +
-           " test images (the network's RAM " + std::to_string(memory.Ram_bytes) + " bytes, read-only " +
-           std::to_string(memory.Rom_bytes) + " bytes)\n";
+    return (note.empty() ? "" : note + "\n") + "quorbel-export: wrote the Arduino library " + name + " to " + folder +
+           " with " + std::to_string(images) + " test images (the network's RAM " + std::to_string(memory.Ram_bytes) +
+           " bytes, read-only " + std::to_string(memory.Rom_bytes) + " bytes)" + checked + "\n";
 }
 
 int Arduino_image_count(const std::string& text) {

@@ -110,11 +110,24 @@ std::vector<std::vector<std::string>> W1_literals(const Network_file& n, const N
     return rows;
 }
 
-// Text from the network file, put into a C comment: a "*/" in it would end the
-// comment there and make the rest code.
-std::string In_comment(std::string text) {
-    for (std::size_t at; (at = text.find("*/")) != std::string::npos;) text.replace(at, 2, "* /");
-    return text;
+// Text from the network file (or its name) as it may stand in a C comment:
+// printable ASCII as it is, every other byte and the backslash as \xHH, and so
+// too the byte that would make "*/" (the comment's end), "/*" or the trigraph "??".
+std::string In_comment(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const char last = out.empty() ? '\0' : out.back();
+        const bool pairs = (last == '*' && c == '/') || (last == '/' && c == '*') || (last == '?' && c == '?');
+        if (byte < 0x20 || byte > 0x7E || c == '\\' || pairs) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::string Memory_comment(const Network_file& n, Export_real real, int algorithm) {

@@ -9,6 +9,7 @@
 #include "app/build_info.h"
 #include "app/export/arduino_library.h"
 #include "app/export/c_export.h"
+#include "app/export/compile_check.h"
 #include "frame/atomic_file.h"
 #include "frame/quorbel_error.h"
 
@@ -45,7 +46,10 @@ const char* const Help =
     "  --help, --version\n"
     "\n"
     "The header's first comment gives the RAM and read-only memory the choice needs.\n"
-    "Exit status: 0 written; 1 the network file was refused or a file not written;\n"
+    "Before writing, the C is compiled with the system's C compiler (cc or gcc on\n"
+    "PATH) to see that it compiles; without one, the files are written unchecked.\n"
+    "Exit status: 0 written; 1 the network file was refused, the C did not compile or\n"
+    "a file was not written;\n"
     "2 the command line was not accepted.\n";
 
 struct Usage_error {
@@ -128,8 +132,11 @@ int main(int argc, char** argv) {
             throw Quorbel_error("quorbel-export: \"" + *out + "\" is not a folder");
         const auto state = Make_network_state();
         const Network_file file = Load_network(*network, *state);
+        if (const std::string note = Unchecked_pairs_note(file, Network_source(*network)); !note.empty())
+            std::cerr << note << "\n";
         const Exported_c c =
             Export_c(file, *state, real, algorithm, "\"" + std::filesystem::path(*network).filename().string() + "\"", far_flash);
+        const std::string checked = Checked_before_writing(c, *network);
         const std::filesystem::path folder(*out);
         // Made only once the network is accepted: a refused one leaves nothing behind.
         if (!std::filesystem::create_directories(folder, error) && error)
@@ -139,7 +146,7 @@ int main(int argc, char** argv) {
         const Export_memory memory = Memory_of(file.P, real, algorithm);
         std::cerr << "quorbel-export: wrote " << (folder / Exported_header_name).string() << " and "
                   << Exported_source_name << " (RAM " << memory.Ram_bytes << " bytes, read-only "
-                  << memory.Rom_bytes << " bytes)\n";
+                  << memory.Rom_bytes << " bytes)" << checked << "\n";
         return 0;
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";

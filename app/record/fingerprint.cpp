@@ -36,6 +36,15 @@ std::uint64_t W2_fingerprint(const Network_state& s) {
     return hash.Value();
 }
 
+std::uint64_t T_pattern_fingerprint(const Network_state& s) {
+    Fnv1a_64 hash;
+    for (int i = 1; i <= Y_max; ++i)
+        for (const std::int32_t value : {s.T_pattern[i].x, s.T_pattern[i].y})
+            for (int byte = 0; byte < 4; ++byte)
+                hash.Add_byte(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * byte)));
+    return hash.Value();
+}
+
 void Add_outputs(Fnv1a_64& hash, const Network_state& s) {
     for (int k = 0; k <= N_max; ++k) hash.Add(s.Output[k]);
 }

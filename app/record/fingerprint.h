@@ -33,6 +33,8 @@ std::uint64_t W1_fingerprint(const Network_state& s);
 std::uint64_t Fh_fingerprint(const Network_state& s);
 // W2[0..P][0..9], row by row.
 std::uint64_t W2_fingerprint(const Network_state& s);
+// T_pattern[1..784], x then y of each pair, each as its 4 bytes in little-endian order.
+std::uint64_t T_pattern_fingerprint(const Network_state& s);
 // Adds Output[0..9] to `hash`.
 void Add_outputs(Fnv1a_64& hash, const Network_state& s);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -22,6 +23,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* Format_name = "quorbel-network";
+constexpr int Nesting_limit = 64;
 constexpr const char* Members[] = {"format",     "version",    "P",          "r",           "A",
                                    "B",          "tpattern",   "tpattern_pairs", "Hidden_max", "Hidden_min",
                                    "Hidden_mean", "W2",        "Learning_rate", "epochs_run", "seed",
@@ -128,14 +130,43 @@ public:
         return value.get<std::string>();
     }
 
-    // A value as the message shows it; long ones cut.
+    // A value as the message shows it; long ones cut. Only the excerpt shown is
+    // ever written out: a whole value may be huge, and writing it recurses.
     static std::string Shown(const nlohmann::json& value) {
-        std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        if (text.size() > 40) text = text.substr(0, 37) + "...";
+        std::string text;
+        Excerpt(value, text);
+        if (text.size() > Shown_limit) text = text.substr(0, Shown_limit - 3) + "...";
         return text;
     }
 
 private:
+    static constexpr std::size_t Shown_limit = 40;
+
+    // Appends `value` as compact JSON until `text` is longer than the limit; each
+    // level of nesting adds a bracket, so the recursion ends there too.
+    static void Excerpt(const nlohmann::json& value, std::string& text) {
+        const auto dump = [](const nlohmann::json& v) { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+        if (value.is_string()) {
+            // Cut in a character's bytes, the excerpt's end shows U+FFFD; it is cut off below anyway.
+            const std::string& whole = value.get_ref<const std::string&>();
+            text += dump(nlohmann::json(whole.substr(0, 2 * Shown_limit)));
+            return;
+        }
+        if (!value.is_structured()) {
+            text += dump(value);
+            return;
+        }
+        text += value.is_array() ? '[' : '{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end() && text.size() <= Shown_limit; ++it) {
+            if (!first) text += ',';
+            first = false;
+            if (value.is_object()) text += dump(nlohmann::json(it.key())) + ':';
+            Excerpt(*it, text);
+        }
+        text += value.is_array() ? ']' : '}';
+    }
+
     const nlohmann::json& root_;
     const std::string& source_;
 };
@@ -170,6 +201,7 @@ Network_file Network_of(const Network_state& s, const std::string& t_pattern_nam
     n.W1_print = W1_fingerprint(s);
     n.Fh_print = Fh_fingerprint(s);
     n.W2_print = W2_fingerprint(s);
+    n.T_pattern_print = T_pattern_fingerprint(s);
     return n;
 }
 
@@ -180,7 +212,8 @@ std::string Network_text(const Network_file& n) {
     for (const auto& row : n.W2) w2.push_back(row);
     Json j;
     j["format"] = Format_name;
-    j["version"] = Network_file_version;
+    // A file read as version 1 is written as it was read: without the pairs' fingerprint.
+    j["version"] = n.T_pattern_print ? Network_file_version : 1;
     j["P"] = n.P;
     j["r"] = n.r;
     j["A"] = n.A;
@@ -196,6 +229,7 @@ std::string Network_text(const Network_file& n) {
     j["seed"] = n.Seed;
     j["training_files"] = {{Train_images_name(), n.Train_images_sha256}, {Train_labels_name(), n.Train_labels_sha256}};
     j["fingerprints"] = {{"w1", Hex_16(n.W1_print)}, {"fh", Hex_16(n.Fh_print)}, {"w2", Hex_16(n.W2_print)}};
+    if (n.T_pattern_print) j["fingerprints"]["tpattern"] = Hex_16(*n.T_pattern_print);
     std::string text;
     Write_readable(j, 0, text);
     return text + "\n";
@@ -203,9 +237,17 @@ std::string Network_text(const Network_file& n) {
 
 Network_file Network_from_text(const std::string& text, const std::string& source) {
     if (text.empty()) throw Quorbel_error(source + " is empty");
+    // The reader stops at the limit, before a value nested deeper than any network
+    // file could exhaust the stack of whatever walks it.
+    const auto within_limit = [&](int depth, nlohmann::json::parse_event_t, const nlohmann::json&) {
+        if (depth > Nesting_limit)
+            throw Quorbel_error(source + " nests its values more than " + std::to_string(Nesting_limit) +
+                                " deep, beyond the limit of this program (a network file nests 3 deep)");
+        return true;
+    };
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(text);
+        root = nlohmann::json::parse(text, within_limit);
     } catch (const nlohmann::json::parse_error& error) {
         // At the end of the input, the text stopped before its JSON did.
         if (error.byte > text.size())
@@ -221,17 +263,20 @@ Network_file Network_from_text(const std::string& text, const std::string& sourc
     const Checked c(root, source);
     const nlohmann::json& version = c.Member("version");
     if (!version.is_number_integer()) c.Fail("version is " + Checked::Shown(version) + "; it must be a whole number");
-    if (version != Network_file_version) {
+    // Version 1 differs only in having no fingerprint of the pairs.
+    const bool first_version = version == 1;
+    if (version != Network_file_version && !first_version) {
         const bool newer = version.is_number_unsigned()
                                ? version.get<std::uint64_t>() > static_cast<std::uint64_t>(Network_file_version)
                                : version.get<std::int64_t>() > Network_file_version;
-        throw Quorbel_error(source + " has version " + version.dump() + (newer ? ", newer than" : ", not") +
-                            " the version " + std::to_string(Network_file_version) + " that this program reads");
+        throw Quorbel_error(source + " has version " + version.dump() +
+                            (newer ? ", newer than the version " : ", not the version 1 or ") +
+                            std::to_string(Network_file_version) + " that this program reads");
     }
     for (const auto& [key, value] : root.items()) {
         bool known = false;
         for (const char* member : Members) known = known || key == member;
-        if (!known) throw Quorbel_error(source + " has a member this version does not have: \"" + key + "\"");
+        if (!known) throw Quorbel_error(source + " has a member this version does not have: " + Checked::Shown(Json(key)));
     }
 
     Network_file n;
@@ -279,12 +324,15 @@ Network_file Network_from_text(const std::string& text, const std::string& sourc
     n.Train_labels_sha256 = c.Hex(files[Train_labels_name()], "the SHA-256 of " + Train_labels_name(), 64);
 
     const nlohmann::json& prints = c.Member("fingerprints");
-    if (!prints.is_object() || prints.size() != 3 || !prints.contains("w1") || !prints.contains("fh") ||
-        !prints.contains("w2"))
-        c.Fail("fingerprints must hold exactly w1, fh and w2");
+    if (!prints.is_object() || prints.size() != (first_version ? 3u : 4u) || !prints.contains("w1") ||
+        !prints.contains("fh") || !prints.contains("w2") || (!first_version && !prints.contains("tpattern")))
+        c.Fail(first_version ? "fingerprints must hold exactly w1, fh and w2"
+                             : "fingerprints must hold exactly w1, fh, w2 and tpattern");
     n.W1_print = std::stoull(c.Hex(prints["w1"], "fingerprint w1", 16), nullptr, 16);
     n.Fh_print = std::stoull(c.Hex(prints["fh"], "fingerprint fh", 16), nullptr, 16);
     n.W2_print = std::stoull(c.Hex(prints["w2"], "fingerprint w2", 16), nullptr, 16);
+    if (!first_version)
+        n.T_pattern_print = std::stoull(c.Hex(prints["tpattern"], "fingerprint tpattern", 16), nullptr, 16);
     return n;
 }
 
@@ -298,6 +346,9 @@ void Write_network_file(const std::string& path, const Network_file& network) {
 
 Network_file Read_network_file(const std::string& path) {
     const std::string source = Network_source(path);
+    // A folder opens as a stream that reads nothing; it is named for what it is.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) throw Quorbel_error(source + " is a folder, not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int reason = errno;
@@ -337,6 +388,13 @@ void Install_network(const Network_file& n, Network_state& s, const std::string&
     if (W1_fingerprint(s) != n.W1_print) mismatch("W1, regenerated from r, A and B,", W1_fingerprint(s), "w1", n.W1_print);
     if (Fh_fingerprint(s) != n.Fh_print) mismatch("the fh parameters", Fh_fingerprint(s), "fh", n.Fh_print);
     if (W2_fingerprint(s) != n.W2_print) mismatch("W2", W2_fingerprint(s), "w2", n.W2_print);
+    if (n.T_pattern_print && T_pattern_fingerprint(s) != *n.T_pattern_print)
+        mismatch("the T-pattern's pairs", T_pattern_fingerprint(s), "tpattern", *n.T_pattern_print);
+}
+
+std::string Unchecked_pairs_note(const Network_file& n, const std::string& source) {
+    if (n.T_pattern_print) return "";
+    return source + " is of version 1, which has no fingerprint of the T-pattern's pairs: they are used unchecked";
 }
 
 Network_file Load_network(const std::string& path, Network_state& s) {

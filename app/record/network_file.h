@@ -2,13 +2,15 @@
 // A trained network as a file: everything a run needs to test it again without
 // training, and what the C export is made from.
 //
-// The file is one JSON object, version 1 (docs/operations_manual.md lists its
+// The file is one JSON object, version 2 (docs/operations_manual.md lists its
 // members). Every real number is a JSON number written in the shortest decimal
 // form that reads back as the same double, so a saved network reloads bit for
 // bit. W1 is not stored: it is regenerated from r, A and B, and the file's
 // fingerprint of it tells whether the regeneration gave the W1 that was trained.
+// Version 1, whose fingerprints do not cover the T-pattern's pairs, is still read.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +28,14 @@ struct Network_file {
     std::uint32_t Seed = 0;
     std::string Train_images_sha256, Train_labels_sha256;        // of the files trained on
     std::uint64_t W1_print = 0, Fh_print = 0, W2_print = 0;       // app/record/fingerprint.h
+    std::optional<std::uint64_t> T_pattern_print;                 // none in a version-1 file
 };
 
-inline constexpr int Network_file_version = 1;
+inline constexpr int Network_file_version = 2;
+
+// For a file of version 1: the note that its pairs could not be checked. Empty
+// for a file whose fingerprints cover them.
+std::string Unchecked_pairs_note(const Network_file& network, const std::string& source);
 
 // The network a run has just trained in `s`, with the T-pattern name it read and
 // the seed of its W2 start values. Reads the two MNIST training files in the
@@ -53,7 +60,7 @@ Network_file Read_network_file(const std::string& path);
 
 // Puts the network into `s` for testing: P, r, A, B, the T-pattern, W1
 // regenerated from r, A and B, the fh parameters, W2 and the epochs run, and
-// checks the three fingerprints against what `s` then holds. Throws
+// checks the fingerprints (the pairs' too, when the file has it) against what `s` then holds. Throws
 // Quorbel_error (beginning with `source`) at the first that does not match; `s`
 // is then fit for nothing until the next install or run.
 void Install_network(const Network_file& network, Network_state& s, const std::string& source);

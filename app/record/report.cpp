@@ -181,7 +181,11 @@ nlohmann::ordered_json Provenance_json(const Provenance& o) {
         {"network_file", o.Loaded ? nlohmann::ordered_json{{"path", o.Loaded->Path},
                                                            {"sha256", o.Loaded->Sha256 ? nlohmann::ordered_json(
                                                                                              *o.Loaded->Sha256)
-                                                                                       : nullptr}}
+                                                                                       : nullptr},
+                                                           {"training_files_match",
+                                                            o.Loaded->Training_files_match
+                                                                ? nlohmann::ordered_json(*o.Loaded->Training_files_match)
+                                                                : nullptr}}
                                   : nlohmann::ordered_json(nullptr)},
         {"command_line", o.Command_line}};
     return provenance;

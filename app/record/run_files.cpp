@@ -1,6 +1,10 @@
 #include "app/record/run_files.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "app/record/network_file.h"
@@ -28,8 +32,22 @@ std::optional<std::string> Folder_problem(const std::optional<std::string>& path
     if (!path) return std::nullopt;
     const fs::path folder = fs::path(*path).parent_path();
     std::error_code error;
-    if (fs::is_directory(folder.empty() ? fs::path(".") : folder, error)) return std::nullopt;
-    return "quorbel-run: cannot write \"" + *path + "\": the folder \"" + folder.string() + "\" does not exist";
+    // Refused before the run rather than after it: a folder cannot take a file's place.
+    const fs::file_status status = fs::status(*path, error);
+    if (fs::is_directory(status)) return "quorbel-run: cannot write \"" + *path + "\": it is a folder";
+    if (fs::is_character_file(status) || fs::is_fifo(status)) return std::nullopt;  // written in place
+    if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, error))
+        return "quorbel-run: cannot write \"" + *path + "\": the folder \"" + folder.string() + "\" does not exist";
+    // The file is written beside its target (a link's, when it is one) and renamed
+    // over it, so that folder must take new files.
+    fs::path where = fs::weakly_canonical(fs::absolute(*path, error), error).parent_path();
+    if (error) where = folder.empty() ? fs::path(".") : folder;
+    if (::access(where.c_str(), W_OK | X_OK) != 0) {
+        const int reason = errno;
+        return "quorbel-run: cannot write \"" + *path + "\": the folder \"" + where.string() + "\" cannot be written (" +
+               std::strerror(reason) + ")";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -51,8 +69,13 @@ std::optional<std::string> Run_files::Problem() const {
 
 void Run_files::Training_ended() {
     if (!network_path_) return;
-    Write_network_file(*network_path_, Network_of(program_.s, t_pattern_name_(), program_.Seed_used));
-    note_("network saved to " + *network_path_);
+    try {
+        Write_network_file(*network_path_, Network_of(program_.s, t_pattern_name_(), program_.Seed_used));
+        note_("network saved to " + *network_path_);
+    } catch (const Quorbel_error& error) {
+        failures_.push_back(error.what());
+        note_(error.what());
+    }
 }
 
 void Run_files::Test_image_done(Control stage_label, int image) {
@@ -74,10 +97,16 @@ void Run_files::Test_image_done(Control stage_label, int image) {
             outputs_[test][n * Outputs_per_image + k] = program_.s.Output[static_cast<int>(k)];
 }
 
-void Run_files::Write_predictions() const {
+void Run_files::Write_predictions() {
     if (!predictions_path_) return;
-    Write_file_atomically(*predictions_path_, Predictions_csv(names_, labels_, predicted_, outputs_));
-    note_("predictions written to " + *predictions_path_);
+    try {
+        Write_file_atomically(*predictions_path_, Predictions_csv(names_, labels_, predicted_, outputs_));
+        note_("predictions written to " + *predictions_path_);
+    } catch (const Quorbel_error& error) {
+        const std::string message = std::string("The predictions were not written. ") + error.what();
+        failures_.push_back(message);
+        note_(message);
+    }
 }
 
 std::string Predictions_csv(const std::vector<std::string>& test_names, const std::vector<int>& labels,

@@ -20,13 +20,16 @@ public:
               bool with_outputs, const Program& program, std::function<std::string()> t_pattern_name,
               std::function<void(const std::string&)> note);
 
-    // Whether the folders of the files to write exist; otherwise the message.
+    // Whether the files to write can be written (the path no folder, its folder
+    // there and open to new files); otherwise the message.
     std::optional<std::string> Problem() const;
 
-    void Training_ended() override;  // throws Quorbel_error when the network cannot be written
+    // A file that cannot be written is noted and kept in Failures(): the run goes
+    // on, so that its results are not lost with the file.
+    void Training_ended() override;
     void Test_image_done(Control stage_label, int image) override;
-    // Throws Quorbel_error when the file cannot be written.
-    void Write_predictions() const;
+    void Write_predictions();
+    const std::vector<std::string>& Failures() const { return failures_; }
 
 private:
     std::optional<std::string> network_path_, predictions_path_;
@@ -39,6 +42,7 @@ private:
     std::vector<std::vector<int>> predicted_;  // per test, image n at n - 1
     std::vector<int> labels_;                  // image n at n - 1
     std::vector<std::vector<double>> outputs_; // per test, output k of image n at 10 (n - 1) + k
+    std::vector<std::string> failures_;        // the messages of the files not written
 };
 
 // The CSV text: "image,label,Algorithm-3,..." and one row per image; with

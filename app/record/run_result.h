@@ -66,6 +66,9 @@ struct File_hash {
 struct Loaded_network {
     std::string Path;                   // as given on the command line
     std::optional<std::string> Sha256;  // unset: unreadable after loading
+    // Whether the file's training_files SHA-256 are those of the training files
+    // here; unset until the run has read them.
+    std::optional<bool> Training_files_match;
 };
 
 struct Provenance {
@@ -89,6 +92,7 @@ struct Run_result {
     // stage that ended it.
     std::optional<Control> Stopped_stage;
     Failure_place Place;
+    std::vector<std::string> Files_not_written;  // why each file asked for (network, predictions) was not written
 
     // The window at the end of a complete run; of a run that did not complete,
     // what it had read: P, the T-pattern's name, r, A and B, and the seed once drawn.

@@ -96,7 +96,13 @@ public:
     void Message(const std::string& text) override {
         result_.Messages.push_back(text);
         printer_.Note(text);
+        if (text == "No File" && No_file_detail) {
+            No_file_found = No_file_detail();
+            printer_.Note("quorbel-run: " + No_file_found);
+        }
     }
+    std::function<std::string()> No_file_detail;  // what the window's "No File" found
+    std::string No_file_found;                    // its text, once said: the place where the run ended
 
     void W2_seeded() override {
         Result_gatherer::W2_seeded();
@@ -240,6 +246,15 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
         save_path, predictions_path, options.Outputs, program,
         [&window] { return window.Text(Control::Edit3); }, [&printer](const std::string& line) { printer.Note(line); });
     watcher.Files = &files;
+    watcher.No_file_detail = [&window] {
+        const std::string path = T_pattern_path(window.Text(Control::Edit3));
+        const std::string file = "the T-pattern file \"" + path + "\" ";
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (fs::is_directory(status)) return file + "is a folder, not a file";
+        if (status.type() == fs::file_type::not_found) return file + "is not there";
+        return file + "cannot be reached" + (error ? " (" + error.message() + ")" : std::string());
+    };
     if (const auto problem = files.Problem()) return fail(Outcome::Not_started, *problem);
     // A network from a file is checked whole before anything runs.
     std::optional<Network_file> network;
@@ -249,8 +264,10 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
         } catch (const Quorbel_error& error) {
             return fail(Outcome::Not_started, error.what());
         }
+        if (const std::string note = Unchecked_pairs_note(*network, Network_source(*load_path)); !note.empty())
+            printer.Note(note);
         program.Seed_used = network->Seed;
-        result.Origin.Loaded = Loaded_network{*options.Load_network, Sha256_of_file(*load_path)};
+        result.Origin.Loaded = Loaded_network{*options.Load_network, Sha256_of_file(*load_path), std::nullopt};
     }
     // Events run at every epoch's start and every two seconds: there a signal
     // presses Stop, as a user would in the window; so does the end of each epoch,
@@ -311,7 +328,7 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     }
     printer.Finish();
     if (!s.Files_ok) {
-        watcher.Finish_incomplete(Outcome::Ended, "");
+        watcher.Finish_incomplete(Outcome::Ended, "", Failure_place{watcher.No_file_found, {}});
         return result;
     }
 
@@ -319,16 +336,24 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     watcher.Finish();
     // Read after the run, so that the hashing lengthens no stage.
     result.Origin.Files = Data_file_hashes(result.T_pattern);
+    if (network) {
+        // A loaded network's T-pattern comes from its file: no T-pattern file was read.
+        result.Origin.Files.pop_back();
+        const std::string here[] = {result.Origin.Files[0].Sha256.value_or(""), result.Origin.Files[1].Sha256.value_or("")};
+        const bool match = here[0] == network->Train_images_sha256 && here[1] == network->Train_labels_sha256;
+        result.Origin.Loaded->Training_files_match = match;
+        if (!match)
+            printer.Note("quorbel-run: the network in \"" + *options.Load_network + "\" was trained on other data: the " +
+                         "SHA-256 of its training_files are not those of " + result.Origin.Files[0].Path + " and " +
+                         result.Origin.Files[1].Path + " here; it was tested all the same");
+    }
     for (const Algorithm_result& a : result.Algorithms)
         if (!Repeats_agree(a))
             printer.Note("quorbel-run: the " + std::to_string(a.Outputs.size()) + " runs of " + a.Name +
                          " gave different outputs");
     if (!Algorithms_agree(result)) printer.Note("quorbel-run: the tests gave different outputs");
-    try {
-        files.Write_predictions();
-    } catch (const Quorbel_error& error) {
-        return fail(Outcome::Failed, error.what());
-    }
+    files.Write_predictions();
+    result.Files_not_written = files.Failures();
     return result;
 }
 
@@ -338,6 +363,7 @@ int Exit_status(const Run_result& result) {
         case Outcome::Corrected:
             for (const Algorithm_result& a : result.Algorithms)
                 if (!Repeats_agree(a)) return Exit_incomplete;
+            if (!result.Files_not_written.empty()) return Exit_file_not_written;
             return result.Result == Outcome::Complete ? Exit_complete : Exit_corrected;
         default: return Exit_incomplete;
     }

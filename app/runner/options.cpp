@@ -278,10 +278,11 @@ std::string Help_text() {
         "\n"
         "Exit status: 0 the run completed; 1 it did not (a missing MNIST file, \"No File\",\n"
         "an unusable T-pattern, a conversion or floating-point error, a network file that\n"
-        "cannot be used or written) or the repeats of a test gave different outputs; 2 the\n"
+        "cannot be used) or the repeats of a test gave different outputs; 2 the\n"
         "command line was not accepted; 3 the run completed with P = 25 because the P given\n"
         "was not a whole number from 1 to 200; 4 the run completed but its report could not\n"
-        "be written to stdout, and went to stderr.\n";
+        "be written to stdout, and went to stderr; 5 the run completed and its report was\n"
+        "written, but the network or the predictions could not be written.\n";
     return text;
 }
 

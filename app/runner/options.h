@@ -62,5 +62,6 @@ inline constexpr int Exit_incomplete = 1;   // the run did not complete: an erro
 inline constexpr int Exit_usage = 2;        // the command line was not accepted
 inline constexpr int Exit_corrected = 3;    // the run completed, but with P replaced by the window's 25
 inline constexpr int Exit_report_not_written = 4;  // the run completed, but its report is not as asked
+inline constexpr int Exit_file_not_written = 5;    // the run completed, but a file asked for was not written
 
 }  // namespace runner

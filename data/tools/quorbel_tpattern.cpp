@@ -5,17 +5,17 @@
 // identity: x running fastest (the network sees the image column by column);
 // rows: y running fastest (row by row); random: a permutation drawn from the seed
 // (default 1). Without -o the table goes to standard output; with -o it is written
-// to FILE.tmp and then renamed, so FILE is never left half-written.
+// as the program writes every file, whole or not at all (frame/atomic_file.h).
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "data/t_pattern_tables.h"
+#include "frame/atomic_file.h"
+#include "frame/quorbel_error.h"
 
 namespace {
 
@@ -49,22 +49,13 @@ bool Parse_seed(const char* text, std::uint32_t& seed) {
 }
 
 bool Write_file(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        std::cerr << "quorbel-tpattern: cannot write " << temporary << ": " << std::strerror(errno) << "\n";
+    try {
+        Write_file_atomically(path, text);
+        return true;
+    } catch (const Quorbel_error& error) {
+        std::cerr << "quorbel-tpattern: " << error.what() << "\n";
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    std::error_code error;
-    if (written && closed) std::filesystem::rename(temporary, path, error);
-    if (!written || !closed || error) {
-        std::cerr << "quorbel-tpattern: cannot write " << path << "\n";
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
