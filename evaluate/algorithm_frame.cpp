@@ -6,6 +6,7 @@
 #include "frame/text_number.h"
 #include "frame/float_checks.h"
 #include "net/forward_pass.h"
+#include "net/portable_pass.h"
 
 std::string Test_name(const Test_stage& t) {
     return t.button == Control::Algorithm_3 ? "Algorithm-3" : t.button == Control::Algorithm_2 ? "Algorithm-2" : "Algorithm-1";
@@ -70,7 +71,9 @@ void Test_run(Program& p, const Test_stage& t, Source source) {
         s.Current_sample = n;
         Progress::Before_image(p, n);
         Clear_float_status();
-        Forward_pass(s, s.Test_images[n], source);
+        if constexpr (requires { typename Source::Real; })
+            portable::Forward_pass<typename Source::Real>(s, s.Test_images[n], source);
+        else Forward_pass(s, s.Test_images[n], source);
         Check_float_status([&] { return Test_failure_place(t, n); });
         Predict_digit(s);
         if (s.Test_labels[n] == s.Predicted) ++s.Correct_count;
@@ -90,8 +93,19 @@ void Test_run(Program& p, const Test_stage& t, Source source) {
     p.ui.Pump_events();
 }
 
+// A test's source of W1 in the run's arithmetic: the x87 one, or the portable
+// one of that type.
+template <class X87_source, template <class> class Portable_source, class Progress>
+void Test_in_arithmetic(Program& p, const Test_stage& t) {
+    With_arithmetic(p.options.Arithmetic, [&](auto real) {
+        using R = typename decltype(real)::type;
+        if constexpr (std::is_same_v<R, long double>) Test_run<Progress>(p, t, X87_source{p.s});
+        else Test_run<Progress>(p, t, Portable_source<R>{p.s});
+    });
+}
+
 }  // namespace
 
-void Algorithm_3Click(Program& p) { Test_run<No_progress>(p, Algorithm_3_stage, Stored_matrix{p.s}); }
-void Algorithm_2Click(Program& p) { Test_run<No_progress>(p, Algorithm_2_stage, Regenerated_column{p.s}); }
-void Algorithm_1Click(Program& p) { Test_run<Progress_count>(p, Algorithm_1_stage, Regenerated_value{p.s}); }
+void Algorithm_3Click(Program& p) { Test_in_arithmetic<Stored_matrix, portable::Stored, No_progress>(p, Algorithm_3_stage); }
+void Algorithm_2Click(Program& p) { Test_in_arithmetic<Regenerated_column, portable::Column, No_progress>(p, Algorithm_2_stage); }
+void Algorithm_1Click(Program& p) { Test_in_arithmetic<Regenerated_value, portable::Value, Progress_count>(p, Algorithm_1_stage); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "frame/arithmetic.h"
 #include "frame/bitmap.h"
 #include "frame/window.h"
 #include "frame/random_generator.h"
@@ -18,6 +19,8 @@ struct Run_options {
     // Each epoch also sums the squared errors of the outputs it computes, for a
     // learning curve; off, the epoch does no work beyond training.
     bool Measure_epoch_error = false;
+    // What W1, fh, training and the tests compute in (frame/arithmetic.h).
+    ::Arithmetic Arithmetic = ::Arithmetic::X87;
 };
 
 // Optional watcher of a run's results, for the command-line runner's fingerprints

@@ -1,12 +1,16 @@
 // Measuring fh: the range of every neuron's raw sum over the 60000 training
 // images (in stored pixel order), then the mean of its scaled value over images
 // 1 to 1000 (in T-pattern order).
+#include <cmath>
+#include <type_traits>
+
 #include "frame/handlers.h"
 #include "frame/stage_frame.h"
 #include "data/input_vector.h"
 #include "net/fh_parameters.h"
 #include "frame/float_checks.h"
 #include "net/forward_pass.h"
+#include "net/portable_pass.h"
 
 Failure_place Fh_failure_place(const Network_state& s, int neuron, int image) {
     Failure_place place;
@@ -31,16 +35,34 @@ Failure_place Fh_failure_place(const Network_state& s, int neuron, int image) {
     return place;
 }
 
-void Range_pass(Program& p) {
+namespace {
+
+// The raw sums of an image in stored pixel order into s.Hidden, in arithmetic R.
+template <class R>
+void Raw_sums_in_stored_order(Network_state& s, const Image_record& image) {
+    if constexpr (std::is_same_v<R, long double>) {
+        Stored_matrix source{s};
+        To_input_vector(image, s.Y);
+        Hidden_sums(s.Y, s.P, source, s.Hidden.data());
+    } else {
+        portable::Stored<R> source{s};
+        R y[Y_max + 1], sums[P_limit + 1];
+        portable::Input(image, y);
+        for (int i = 0; i <= Y_max; ++i) s.Y[i] = y[i];
+        portable::Hidden_sums(y, s.P, source, sums);
+        for (int j = 1; j <= s.P; ++j) s.Hidden[j] = sums[j];
+    }
+}
+
+template <class R>
+void Range_pass_in(Program& p) {
     Network_state& s = p.s;
     s.Mark_time = p.ui.Now();
-    Stored_matrix source{s};
     for (int n = 1; n <= N_train; ++n) {
         Pump_when_due(p, s.Mark_time);
         Clear_float_status();
-        To_input_vector(s.Train_images[n], s.Y);
         s.Hidden[0] = s.Hidden_max[0] = s.Hidden_min[0] = 1;
-        Hidden_sums(s.Y, s.P, source, s.Hidden.data());
+        Raw_sums_in_stored_order<R>(s, s.Train_images[n]);
         for (int j = 1; j <= s.P; ++j) {
             const double S = s.Hidden[j];
             if (S > s.Hidden_max[j]) s.Hidden_max[j] = S;
@@ -52,10 +74,54 @@ void Range_pass(Program& p) {
     }
 }
 
+}  // namespace
+
+void Range_pass(Program& p) {
+    With_arithmetic(p.options.Arithmetic, [&](auto real) { Range_pass_in<typename decltype(real)::type>(p); });
+}
+
 // The raw sums of images 1..1000 are computed image by image (each image is
 // reordered and converted once); the means are then formed neuron by neuron, in
 // image order, exactly as a neuron-outer loop forms them.
+// In double and float the sums, scaled values and means are of that type.
+template <class R>
+void Portable_mean_pass(Program& p) {
+    Network_state& s = p.s;
+    constexpr int Mean_images = 1000;
+    R* sums = reinterpret_cast<R*>(p.cache.Values.get());  // as in the x87 pass, the cache is free until training
+    const int row = s.P + 1;
+    portable::Stored<R> source{s};
+    Clear_float_status();
+    for (int n = 1; n <= Mean_images; ++n) {
+        Image_record reordered;
+        Apply_T_pattern(s, s.Train_images[n], reordered);
+        R y[Y_max + 1];
+        portable::Input(reordered, y);
+        portable::Hidden_sums(y, s.P, source, sums + static_cast<std::size_t>(n - 1) * row);
+    }
+    Check_float_status([&] {
+        for (int n = 1; n <= Mean_images; ++n)
+            for (int j = 1; j <= s.P; ++j)
+                if (!std::isfinite(sums[static_cast<std::size_t>(n - 1) * row + j])) return Fh_failure_place(s, j, n);
+        return Fh_failure_place(s, 0, 0);
+    });
+    for (int j = 1; j <= s.P; ++j) {
+        const R max = static_cast<R>(s.Hidden_max[j]), min = static_cast<R>(s.Hidden_min[j]);
+        R mean_sum = 0;
+        for (int n = 1; n <= Mean_images; ++n) {
+            const R h = portable::Scaled(sums[static_cast<std::size_t>(n - 1) * row + j], max, min);
+            s.Hidden[j] = h;
+            mean_sum = mean_sum + h;
+        }
+        Check_float_status([&] { return Fh_failure_place(s, j, 0); });
+        s.Mean_sum = mean_sum / static_cast<R>(1000);
+        s.Hidden_mean[j] = s.Mean_sum;
+    }
+}
+
 void Mean_pass(Program& p) {
+    if (p.options.Arithmetic == Arithmetic::Double) return Portable_mean_pass<double>(p);
+    if (p.options.Arithmetic == Arithmetic::Float) return Portable_mean_pass<float>(p);
     Network_state& s = p.s;
     constexpr int Mean_images = 1000;
     double* sums = p.cache.Values.get();  // 1000 rows of the training cache, free until training

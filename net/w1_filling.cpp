@@ -5,6 +5,7 @@
 #include "frame/stage_frame.h"
 #include "frame/text_number.h"
 #include "frame/float_checks.h"
+#include "net/portable_pass.h"
 #include "net/w1_formula.h"
 
 double Read_parameter(const std::string& text, char decimal_separator) {
@@ -53,8 +54,11 @@ void Store_element(Network_state& s, int i, int j, double value) {
 
 }  // namespace
 
-void Fill_W1(Network_state& s) {
+void Fill_W1(Network_state& s, Arithmetic arithmetic) {
     Clear_float_status();
+    const auto store = [&s](int i, int j, double value) { Store_element(s, i, j, value); };
+    if (arithmetic == Arithmetic::Double) return portable::Fill_W1<double>(s, store);
+    if (arithmetic == Arithmetic::Float) return portable::Fill_W1<float>(s, store);
     for (int i = 0; i <= Y_max; ++i) Store_element(s, i, 1, W1_seed(i, s.A, s.B));
     for (int j = 2; j <= s.P; ++j)
         for (int i = 0; i <= Y_max; ++i) Store_element(s, i, j, Logistic_step(s.W1[i][j - 1], s.r));
@@ -69,10 +73,16 @@ void Setting_Array_W1Click(Program& p) {
         s.B = Read_parameter(p.ui.Text(Control::Edit28), p.Decimal_separator);
         s.A = Read_parameter(p.ui.Text(Control::Edit5), p.Decimal_separator);
 
-        Fill_W1(s);
+        Fill_W1(s, p.options.Arithmetic);
 
-        for (int j = 0; j <= s.P; ++j)
-            for (int k = 0; k <= N_max; ++k) s.W2[j][k] = 0.5 - p.random.Next();
+        // The same draws in every arithmetic; float stores each rounded to float.
+        if (p.options.Arithmetic == Arithmetic::Float) {
+            for (int j = 0; j <= s.P; ++j)
+                for (int k = 0; k <= N_max; ++k) s.W2[j][k] = static_cast<float>(0.5 - p.random.Next());
+        } else {
+            for (int j = 0; j <= s.P; ++j)
+                for (int k = 0; k <= N_max; ++k) s.W2[j][k] = 0.5 - p.random.Next();
+        }
         if (p.observer) p.observer->W2_seeded();
     });
 }

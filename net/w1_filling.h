@@ -6,10 +6,10 @@
 // separator, then the real-number rule applies.
 double Read_parameter(const std::string& text, char decimal_separator);
 
-// W1 columns 1..P from s.r, s.A and s.B: the seed column, then the recurrence.
-// Each element is checked as it is stored; the overflow error leaves W1 filled up
-// to the element before it.
-void Fill_W1(Network_state& s);
+// W1 columns 1..P from s.r, s.A and s.B in `arithmetic`: the seed column, then
+// the recurrence. Each element is checked as it is stored; the overflow error
+// leaves W1 filled up to the element before it.
+void Fill_W1(Network_state& s, Arithmetic arithmetic = Arithmetic::X87);
 
 // The place of a W1 element whose forming raised a fault: its row (the pixel i)
 // and column (the neuron j), and the element it came from, the last finite one

@@ -30,7 +30,7 @@ using quorbel_store = double;
 using quorbel_calc = double;
 #define QUORBEL_EXP_LIMIT 700
 #define QUORBEL_PI 0x1.921fb54442d18p+1
-#include "app/export/network_math.inc"
+#include "net/network_math.inc"
 #undef QUORBEL_PI
 #undef QUORBEL_EXP_LIMIT
 }  // namespace own_double
@@ -39,7 +39,9 @@ using quorbel_store = float;
 using quorbel_calc = float;
 #define QUORBEL_EXP_LIMIT 80
 #define QUORBEL_PI 0x1.921fb6p+1f
-#include "app/export/network_math.inc"
+#define QUORBEL_FLOAT_POLYNOMIALS
+#include "net/network_math.inc"
+#undef QUORBEL_FLOAT_POLYNOMIALS
 #undef QUORBEL_PI
 #undef QUORBEL_EXP_LIMIT
 }  // namespace own_float
@@ -53,7 +55,7 @@ using quorbel_calc = long double;
 #define QUORBEL_PI Pi_extended
 #define QUORBEL_SIN(x) sinl(x)
 #define QUORBEL_EXP(x) expl(x)
-#include "app/export/network_math.inc"
+#include "net/network_math.inc"
 #undef QUORBEL_PI
 #undef QUORBEL_SIN
 #undef QUORBEL_EXP

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "frame/duration.h"
 #include "frame/handlers.h"
@@ -13,6 +14,7 @@
 #include "frame/text_number.h"
 #include "frame/float_checks.h"
 #include "net/forward_pass.h"
+#include "net/portable_pass.h"
 
 namespace {
 
@@ -117,22 +119,47 @@ int Faulty_output(const Network_state& s, const double* hidden) {
 void BackPropagationClick(Program& p) {
     Network_state& s = p.s;
     const int n = s.Current_sample;
-    Forward_pass(s, s.Train_images[n], Stored_matrix{s});
-    Update_W2(s, n, s.Hidden.data());
+    With_arithmetic(p.options.Arithmetic, [&](auto real) {
+        using R = typename decltype(real)::type;
+        if constexpr (std::is_same_v<R, long double>) {
+            Forward_pass(s, s.Train_images[n], Stored_matrix{s});
+            Update_W2(s, n, s.Hidden.data());
+        } else {
+            portable::Stored<R> source{s};
+            portable::Forward_pass<R>(s, s.Train_images[n], source);
+            portable::Update_W2<R>(s, n, s.Hidden.data());
+        }
+    });
 }
 
-void Fill_hidden_cache(Program& p) {
+namespace {
+
+// The hidden values of training image n into `hidden`, in arithmetic R.
+template <class R>
+void Hidden_of_training_image(Network_state& s, int n, double* hidden) {
+    if constexpr (std::is_same_v<R, long double>) {
+        Stored_matrix source{s};
+        Input_from_image(s, s.Train_images[n]);
+        Hidden_sums(s.Y, s.P, source, hidden);
+        hidden[0] = 1.0;
+        for (int j = 1; j <= s.P; ++j) hidden[j] = Fh(hidden[j], s.Hidden_max[j], s.Hidden_min[j], s.Hidden_mean[j]);
+    } else {
+        portable::Stored<R> source{s};
+        R values[P_limit + 1];
+        portable::Hidden_layer(s, s.Train_images[n], source, values);
+        for (int j = 0; j <= s.P; ++j) hidden[j] = values[j];
+    }
+}
+
+template <class R>
+void Fill_hidden_cache_in(Program& p) {
     Network_state& s = p.s;
-    Stored_matrix source{s};
     Pump_by_time pump(p, s.Mark_time);
     Clear_float_status();
     for (int n = 1; n <= N_train; ++n) {
         pump.Before_item();
         double* hidden = p.cache.Row_of(n, s.P);
-        Input_from_image(s, s.Train_images[n]);
-        Hidden_sums(s.Y, s.P, source, hidden);
-        hidden[0] = 1.0;
-        for (int j = 1; j <= s.P; ++j) hidden[j] = Fh(hidden[j], s.Hidden_max[j], s.Hidden_min[j], s.Hidden_mean[j]);
+        Hidden_of_training_image<R>(s, n, hidden);
         Check_float_status(
             [&] { return Training_failure_place(s, n, Training_item::Neuron, First_not_finite(hidden, 1, s.P)); });
         if (n % Training_images_per_report == 0 && p.observer) {
@@ -142,9 +169,15 @@ void Fill_hidden_cache(Program& p) {
     }
 }
 
+}  // namespace
+
+void Fill_hidden_cache(Program& p) {
+    With_arithmetic(p.options.Arithmetic, [&](auto real) { Fill_hidden_cache_in<typename decltype(real)::type>(p); });
+}
+
 namespace {
 
-template <bool Measure_error>
+template <bool Measure_error, class R>
 void Epoch_over_cache(Program& p) {
     Network_state& s = p.s;
     Pump_by_time pump(p, s.Mark_time);
@@ -154,14 +187,16 @@ void Epoch_over_cache(Program& p) {
         pump.Before_item();
         s.Current_sample = n;
         const double* hidden = p.cache.Row_of(n, s.P);
-        Output_layer(s, hidden);
+        if constexpr (std::is_same_v<R, long double>) Output_layer(s, hidden);
+        else portable::Output_layer<R>(s, hidden);
         if constexpr (Measure_error) {
             for (int k = 0; k <= N_max; ++k) {
                 const long double d = static_cast<long double>(s.Train_targets[n][k]) - s.Output[k];
                 squared_error += d * d;
             }
         }
-        Update_W2(s, n, hidden);
+        if constexpr (std::is_same_v<R, long double>) Update_W2(s, n, hidden);
+        else portable::Update_W2<R>(s, n, hidden);
         Check_float_status([&] { return Training_failure_place(s, n, Training_item::Output, Faulty_output(s, hidden)); });
     }
     if constexpr (Measure_error)
@@ -173,8 +208,11 @@ void Epoch_over_cache(Program& p) {
 }  // namespace
 
 void Run_epoch(Program& p) {
-    if (p.options.Measure_epoch_error) Epoch_over_cache<true>(p);
-    else Epoch_over_cache<false>(p);
+    With_arithmetic(p.options.Arithmetic, [&](auto real) {
+        using R = typename decltype(real)::type;
+        if (p.options.Measure_epoch_error) Epoch_over_cache<true, R>(p);
+        else Epoch_over_cache<false, R>(p);
+    });
 }
 
 void EpochTrainingClick(Program& p) {

@@ -5,42 +5,10 @@
 #include <vector>
 
 #include "app/record/fingerprint.h"
+#include "net/portable_math.h"
 #include "net/w1_formula.h"
 
-// The export's own arithmetic on the host, from the very text the .c files carry.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define QUORBEL_OWN_MATH
-#define QUORBEL_CONST const
-#define QUORBEL_READ_REAL(address) (*(address))
-#define QUORBEL_SIN(x) quorbel_sin(x)
-#define QUORBEL_EXP(x) quorbel_exp(x)
-namespace own_double {
-using quorbel_store = double;
-using quorbel_calc = double;
-#define QUORBEL_EXP_LIMIT 700
-#define QUORBEL_PI 0x1.921fb54442d18p+1
-#include "app/export/network_math.inc"
-#undef QUORBEL_PI
-#undef QUORBEL_EXP_LIMIT
-}  // namespace own_double
-namespace own_float {
-using quorbel_store = float;
-using quorbel_calc = float;
-#define QUORBEL_EXP_LIMIT 80
-#define QUORBEL_PI 0x1.921fb6p+1f
-#include "app/export/network_math.inc"
-#undef QUORBEL_PI
-#undef QUORBEL_EXP_LIMIT
-}  // namespace own_float
-#undef QUORBEL_OWN_MATH
-#undef QUORBEL_CONST
-#undef QUORBEL_READ_REAL
-#undef QUORBEL_SIN
-#undef QUORBEL_EXP
-#pragma GCC diagnostic pop
-
-// The text of network_math.inc, made by the build.
+// The text of net/network_math.inc, made by the build.
 extern const char* const Network_math_text;
 
 namespace {
@@ -98,12 +66,12 @@ std::vector<std::vector<std::string>> W1_literals(const Network_file& n, const N
         for (int j = 1; j <= n.P; ++j)
             for (int i = 0; i <= Y_max; ++i) rows[static_cast<std::size_t>(j - 1)].push_back(Hex_literal(s.W1[i][j]));
     } else if (real == Export_real::Double) {
-        const auto w1 = Own_W1<double>(n.P, n.r, n.A, n.B, own_double::quorbel_seed, own_double::quorbel_step);
+        const auto w1 = Own_W1<double>(n.P, n.r, n.A, n.B, Portable_math<double>::Seed, Portable_math<double>::Step);
         for (std::size_t j = 0; j < w1.size(); ++j)
             for (double w : w1[j]) rows[j].push_back(Store_literal(w, real));
     } else {
         const auto w1 = Own_W1<float>(n.P, static_cast<float>(n.r), static_cast<float>(n.A), static_cast<float>(n.B),
-                                      own_float::quorbel_seed, own_float::quorbel_step);
+                                      Portable_math<float>::Seed, Portable_math<float>::Step);
         for (std::size_t j = 0; j < w1.size(); ++j)
             for (float w : w1[j]) rows[j].push_back(Store_literal(w, real));
     }
@@ -392,9 +360,15 @@ Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real r
         std::snprintf(pi, sizeof pi, "%La", Pi_extended);
         c += std::string("#define QUORBEL_PI ") + pi + "L\n#define QUORBEL_SIN(x) sinl(x)\n#define QUORBEL_EXP(x) expl(x)\n";
     } else {
-        c += std::string("#define QUORBEL_OWN_MATH\n#define QUORBEL_EXP_LIMIT ") +
-             (real == Export_real::Float ? "80\n#define QUORBEL_PI 0x1.921fb6p+1f\n" : "700\n#define QUORBEL_PI 0x1.921fb54442d18p+1\n") +
-             "#define QUORBEL_SIN(x) quorbel_sin(x)\n#define QUORBEL_EXP(x) quorbel_exp(x)\n";
+        // The definitions net/portable_math.h gives the program's own copy.
+        const auto own_math = [&](auto math) {
+            using M = decltype(math);
+            c += std::string("#define QUORBEL_OWN_MATH\n#define QUORBEL_EXP_LIMIT ") + M::Exp_limit +
+                 "\n#define QUORBEL_PI " + M::Pi + "\n" + (M::Float_polynomials ? "#define QUORBEL_FLOAT_POLYNOMIALS\n" : "") +
+                 "#define QUORBEL_SIN(x) quorbel_sin(x)\n#define QUORBEL_EXP(x) quorbel_exp(x)\n";
+        };
+        if (real == Export_real::Float) own_math(Portable_math<float>{});
+        else own_math(Portable_math<double>{});
     }
     if (algorithm == 3) c += "#define QUORBEL_NO_W1_FORMULAS\n";
     c += "\n";

@@ -391,7 +391,7 @@ void TForm1::Save_network() {
     const QString path = Ask_network_path(Proposed_path("quorbel-network.json"));
     if (path.isEmpty()) return;
     last_save_folder_ = QFileInfo(path).absolutePath();
-    Write_network_file(path.toStdString(), Network_of(program_.s, t_pattern_read_, program_.Seed_used));
+    Write_network_file(path.toStdString(), Network_of(program_.s, t_pattern_read_, program_.Seed_used, program_.options.Arithmetic));
 }
 
 Date_time TForm1::Now() { return Monotonic_now(); }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -24,7 +25,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* Format_name = "quorbel-network";
 constexpr int Nesting_limit = 64;
-constexpr const char* Members[] = {"format",     "version",    "P",          "r",           "A",
+constexpr const char* Members[] = {"format",     "version",    "arithmetic", "P",          "r",           "A",
                                    "B",          "tpattern",   "tpattern_pairs", "Hidden_max", "Hidden_min",
                                    "Hidden_mean", "W2",        "Learning_rate", "epochs_run", "seed",
                                    "training_files", "fingerprints"};
@@ -175,8 +176,10 @@ private:
 
 std::string Network_source(const std::string& path) { return "The network file \"" + path + "\""; }
 
-Network_file Network_of(const Network_state& s, const std::string& t_pattern_name, std::uint32_t seed) {
+Network_file Network_of(const Network_state& s, const std::string& t_pattern_name, std::uint32_t seed,
+                        Arithmetic arithmetic) {
     Network_file n;
+    n.Arithmetic = arithmetic;
     n.P = s.P;
     n.r = s.r;
     n.A = s.A;
@@ -214,6 +217,7 @@ std::string Network_text(const Network_file& n) {
     j["format"] = Format_name;
     // A file read as version 1 is written as it was read: without the pairs' fingerprint.
     j["version"] = n.T_pattern_print ? Network_file_version : 1;
+    if (n.T_pattern_print) j["arithmetic"] = Arithmetic_name(n.Arithmetic);  // version 1 has none: x87
     j["P"] = n.P;
     j["r"] = n.r;
     j["A"] = n.A;
@@ -276,10 +280,20 @@ Network_file Network_from_text(const std::string& text, const std::string& sourc
     for (const auto& [key, value] : root.items()) {
         bool known = false;
         for (const char* member : Members) known = known || key == member;
+        if (first_version && key == "arithmetic") known = false;
         if (!known) throw Quorbel_error(source + " has a member this version does not have: " + Checked::Shown(Json(key)));
     }
 
     Network_file n;
+    if (!first_version) {
+        const nlohmann::json& name = c.Member("arithmetic");
+        const std::optional<Arithmetic> arithmetic =
+            name.is_string() ? Arithmetic_of_name(name.get<std::string>()) : std::nullopt;
+        if (!arithmetic)
+            c.Fail("arithmetic is " + Checked::Shown(name) + "; it must be " + Arithmetic_names +
+                   ", and this program knows no other");
+        n.Arithmetic = *arithmetic;
+    }
     n.P = static_cast<std::int32_t>(c.Whole(c.Member("P"), "P", 1, P_limit));
     n.r = c.Real(c.Member("r"), "r");
     n.A = c.Real(c.Member("A"), "A");
@@ -310,6 +324,21 @@ Network_file Network_from_text(const std::string& text, const std::string& sourc
         for (std::size_t k = 0; k <= N_max; ++k)
             values[k] = c.Real(row[k], "W2[" + std::to_string(j) + "][" + std::to_string(k) + "]");
         n.W2.push_back(values);
+    }
+    // A float network's fh parameters and W2 are floats; any other value was
+    // not computed by it.
+    if (n.Arithmetic == Arithmetic::Float) {
+        const auto refuse_unless_float = [&](double value, const std::string& what) {
+            if (static_cast<double>(static_cast<float>(value)) != value)
+                c.Fail(what + " is " + Checked::Shown(value) + ", not a float value, in a float network");
+        };
+        for (auto [key, values] : {std::pair{"Hidden_max", &n.Hidden_max}, std::pair{"Hidden_min", &n.Hidden_min},
+                                   std::pair{"Hidden_mean", &n.Hidden_mean}})
+            for (std::size_t j = 1; j <= P; ++j)
+                refuse_unless_float((*values)[j - 1], std::string(key) + "[" + std::to_string(j) + "]");
+        for (std::size_t j = 0; j <= P; ++j)
+            for (std::size_t k = 0; k <= N_max; ++k)
+                refuse_unless_float(n.W2[j][k], "W2[" + std::to_string(j) + "][" + std::to_string(k) + "]");
     }
     n.Learning_rate = c.Real(c.Member("Learning_rate"), "Learning_rate");
     n.Epochs_run = static_cast<std::int32_t>(c.Whole(c.Member("epochs_run"), "epochs_run", 1,
@@ -381,7 +410,7 @@ void Install_network(const Network_file& n, Network_state& s, const std::string&
                             name + " " + Hex_16(recorded) + "; the file was changed after it was saved");
     };
     try {
-        Fill_W1(s);
+        Fill_W1(s, n.Arithmetic);
     } catch (const Quorbel_error& error) {
         throw Quorbel_error(source + ": r, A and B give a W1 that cannot be formed (" + error.what() + ")");
     }

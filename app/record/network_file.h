@@ -3,7 +3,8 @@
 // training, and what the C export is made from.
 //
 // The file is one JSON object, version 2 (docs/operations_manual.md lists its
-// members). Every real number is a JSON number written in the shortest decimal
+// members); version 1, written before networks had an arithmetic, reads as x87.
+// Every real number is a JSON number written in the shortest decimal
 // form that reads back as the same double, so a saved network reloads bit for
 // bit. W1 is not stored: it is regenerated from r, A and B, and the file's
 // fingerprint of it tells whether the regeneration gave the W1 that was trained.
@@ -14,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "frame/arithmetic.h"
 #include "state/network_state.h"
 
 struct Network_file {
     std::int32_t P = 0;
+    ::Arithmetic Arithmetic = ::Arithmetic::X87;  // what it was trained in; double and float store only their values
     double r = 0, A = 0, B = 0;
     std::string T_pattern_name;
     std::array<T_pattern_pair, Y_max> T_pattern{};              // entry i at index i - 1
@@ -37,10 +40,11 @@ inline constexpr int Network_file_version = 2;
 // for a file whose fingerprints cover them.
 std::string Unchecked_pairs_note(const Network_file& network, const std::string& source);
 
-// The network a run has just trained in `s`, with the T-pattern name it read and
-// the seed of its W2 start values. Reads the two MNIST training files in the
+// The network a run has just trained in `s` in `arithmetic`, with the T-pattern
+// name it read and the seed of its W2 start values. Reads the two MNIST training files in the
 // working directory for their SHA-256; throws Quorbel_error when they cannot be read.
-Network_file Network_of(const Network_state& s, const std::string& t_pattern_name, std::uint32_t seed);
+Network_file Network_of(const Network_state& s, const std::string& t_pattern_name, std::uint32_t seed,
+                        Arithmetic arithmetic);
 
 // The file's text, and its reading. Network_from_text checks the format, the
 // version and every member's presence, type, count and range, and throws
@@ -59,7 +63,7 @@ void Write_network_file(const std::string& path, const Network_file& network);
 Network_file Read_network_file(const std::string& path);
 
 // Puts the network into `s` for testing: P, r, A, B, the T-pattern, W1
-// regenerated from r, A and B, the fh parameters, W2 and the epochs run, and
+// regenerated from r, A and B in the network's arithmetic, the fh parameters, W2 and the epochs run, and
 // checks the fingerprints (the pairs' too, when the file has it) against what `s` then holds. Throws
 // Quorbel_error (beginning with `source`) at the first that does not match; `s`
 // is then fit for nothing until the next install or run.

@@ -96,6 +96,7 @@ Spread Spread_of(std::vector<double> values) {
 std::string Text_report(const Run_result& result) {
     std::string text = result.Network + "\n" + result.Parameter_line + "\n";
     text += "seed=" + std::to_string(result.Seed) + (result.Seed_from_clock ? " (from the clock)" : "") + "\n";
+    text += std::string("arithmetic=") + Arithmetic_name(result.Arithmetic) + "\n";
     if (const auto& loaded = result.Origin.Loaded)
         text += "network loaded from \"" + loaded->Path + "\", SHA-256 " + loaded->Sha256.value_or("-") +
                 "; its W2 start values are not in the file\n";
@@ -241,6 +242,7 @@ nlohmann::ordered_json Json_report(const Run_result& result) {
     json["r"] = result.r;
     json["A"] = result.A;
     json["B"] = result.B;
+    json["arithmetic"] = Arithmetic_name(result.Arithmetic);
     json["tpattern"] = Valid_utf8(result.T_pattern);
     json["repeats"] = result.Repeats;
     json["algorithms"] = algorithms;

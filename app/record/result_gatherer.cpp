@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #include "app/record/fingerprint.h"
 #include "app/record/provenance.h"
@@ -11,6 +12,7 @@
 #include "frame/window.h"
 #include "net/forward_pass.h"
 #include "net/w1_filling.h"
+#include "net/portable_pass.h"
 
 namespace record {
 
@@ -132,13 +134,21 @@ std::int32_t Result_gatherer::Algorithm_3_correct() {
     const auto output = s.Output;
     const std::int32_t predicted = s.Predicted, sample = s.Current_sample;
     std::int32_t correct = 0;
-    for (int n = 1; n <= N_test; ++n) {
-        Clear_float_status();
-        Forward_pass(s, s.Test_images[n], Stored_matrix{s});
-        Check_float_status();
-        Predict_digit(s);
-        if (s.Test_labels[n] == s.Predicted) ++correct;
-    }
+    With_arithmetic(p_->options.Arithmetic, [&](auto real) {
+        using R = typename decltype(real)::type;
+        for (int n = 1; n <= N_test; ++n) {
+            Clear_float_status();
+            if constexpr (std::is_same_v<R, long double>) {
+                Forward_pass(s, s.Test_images[n], Stored_matrix{s});
+            } else {
+                portable::Stored<R> source{s};
+                portable::Forward_pass<R>(s, s.Test_images[n], source);
+            }
+            Check_float_status();
+            Predict_digit(s);
+            if (s.Test_labels[n] == s.Predicted) ++correct;
+        }
+    });
     s.Y = Y;
     s.Hidden = hidden;
     s.Output = output;
@@ -166,6 +176,7 @@ void Result_gatherer::Finish() {
     result_.P = s.P;
     result_.Epochs_run = s.Epoch;
     result_.Seed = p_->Seed_used;
+    result_.Arithmetic = p_->options.Arithmetic;
     result_.r = s.r;
     result_.A = s.A;
     result_.B = s.B;
@@ -189,6 +200,7 @@ void Result_gatherer::Finish_incomplete(Outcome outcome, const std::string& erro
 void Result_gatherer::Keep_what_was_read() {
     const Window& ui = p_->ui;
     result_.P = p_->s.P;
+    result_.Arithmetic = p_->options.Arithmetic;
     result_.T_pattern = ui.Text(Control::Edit3);
     auto read = [&](Control edit) {
         try {

@@ -70,7 +70,7 @@ std::optional<std::string> Run_files::Problem() const {
 void Run_files::Training_ended() {
     if (!network_path_) return;
     try {
-        Write_network_file(*network_path_, Network_of(program_.s, t_pattern_name_(), program_.Seed_used));
+        Write_network_file(*network_path_, Network_of(program_.s, t_pattern_name_(), program_.Seed_used, program_.options.Arithmetic));
         note_("network saved to " + *network_path_);
     } catch (const Quorbel_error& error) {
         failures_.push_back(error.what());

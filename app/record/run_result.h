@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/arithmetic.h"
 #include "frame/controls.h"
 #include "frame/failure_place.h"
 #include "state/dimensions.h"
@@ -106,6 +107,7 @@ struct Run_result {
     std::uint32_t Seed = 0;
     bool Seed_from_clock = false;
     double r = 0, A = 0, B = 0;  // NaN in a run that did not complete: the edit could not be read
+    ::Arithmetic Arithmetic = ::Arithmetic::X87;  // what W1, fh, training and the tests computed in
     std::vector<Algorithm_result> Algorithms;  // in the order run
     std::string Time_min_text, Time_s_text;    // Label47, Label48
     long long Total_min = 0, Total_s = 0;

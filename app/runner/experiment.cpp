@@ -240,6 +240,7 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     program.options.Run_algorithm_2 = options.Algorithm_2;
     program.options.Run_algorithm_1 = options.Algorithm_1;
     program.options.Measure_epoch_error = options.Curve;
+    program.options.Arithmetic = options.Arithmetic.value_or(Arithmetic::X87);
     program.observer = &watcher;
     watcher.Watch(program);
     Run_files files(
@@ -267,6 +268,7 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
         if (const std::string note = Unchecked_pairs_note(*network, Network_source(*load_path)); !note.empty())
             printer.Note(note);
         program.Seed_used = network->Seed;
+        program.options.Arithmetic = network->Arithmetic;
         result.Origin.Loaded = Loaded_network{*options.Load_network, Sha256_of_file(*load_path), std::nullopt};
     }
     // Events run at every epoch's start and every two seconds: there a signal

@@ -110,6 +110,11 @@ int Parse_repeats(const std::string& text) {
     return value;
 }
 
+::Arithmetic Parse_arithmetic(const std::string& text) {
+    if (const auto arithmetic = Arithmetic_of_name(text)) return *arithmetic;
+    throw Usage_error(std::string("--arithmetic takes ") + Arithmetic_names + ", not '" + text + "'");
+}
+
 void Parse_algorithms(const std::string& text, Options& options) {
     const std::string why =
         "--algorithms takes a comma-separated list of 3, 2 and 1, each at most once (for example 3,2), not '" + text +
@@ -173,6 +178,8 @@ Options Parse_options(const std::vector<std::string>& args) {
             options.Workdir = value();
         } else if (name == "--seed") {
             options.Seed = Parse_seed(value());
+        } else if (name == "--arithmetic") {
+            options.Arithmetic = Parse_arithmetic(value());
         } else if (name == "--algorithms") {
             Parse_algorithms(value(), options);
         } else if (name == "--save-network") {
@@ -209,6 +216,7 @@ Options Parse_options(const std::vector<std::string>& args) {
             for (const Edit_option& edit : Edit_options)
                 if (given.edit == edit.edit) refuse(std::string(edit.name));
         if (options.Seed) refuse("--seed");
+        if (options.Arithmetic) refuse("--arithmetic");
         if (options.Save_network) refuse("--save-network");
         if (options.Curve)
             throw Usage_error("--curve cannot be given with --load-network: a loaded network is not trained");
@@ -247,6 +255,10 @@ std::string Help_text() {
         "Run settings:\n"
         "  --seed N           seed of the W2 start values, 0 to 4294967295 (default: the clock,\n"
         "                     as in the window; the seed used is reported)\n"
+        "  --arithmetic NAME  what the network is computed in: x87 (default: the x87\n"
+        "                     extended format with double stored, as the window), double or\n"
+        "                     float (every value and operation of that type, as a device\n"
+        "                     running the exported network computes it, bit for bit)\n"
         "  --no-pause         skip the one-second pause with which six stages begin\n"
         "                     (default: keep it, so that the total time is the window's)\n"
         "  --algorithms LIST  the tests to run, for example 3,2 (default 3,2,1); they run in\n"
@@ -260,7 +272,8 @@ std::string Help_text() {
         "  --load-network FILE  test the network in FILE instead of training one: W1 is\n"
         "                     regenerated from its r, A and B and checked, the T-pattern, fh\n"
         "                     and W2 come from the file; --P, --epochs, --r, --A, --B,\n"
-        "                     --tpattern, --seed and --curve cannot be given with it\n"
+        "                     --tpattern, --seed, --arithmetic and --curve cannot be given\n"
+        "                     with it (the file holds its arithmetic)\n"
         "  --predictions FILE   write a CSV row per test image after the tests: image,\n"
         "                     label, and the digit each test predicted\n"
         "  --outputs          with --predictions: after those columns, each test's ten\n"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/arithmetic.h"
 #include "frame/controls.h"
 
 namespace runner {
@@ -21,6 +22,7 @@ struct Options {
     std::optional<std::string> Workdir;
     std::vector<Edit_text> Edits;  // in the order given; a later one for the same edit wins
     std::optional<std::uint32_t> Seed;
+    std::optional<::Arithmetic> Arithmetic;  // unset: x87, or a loaded network's own
     bool Pauses = true;
     bool Algorithm_3 = true, Algorithm_2 = true, Algorithm_1 = true;
     bool Json = false;
@@ -52,6 +54,9 @@ int Parse_repeats(const std::string& text);
 // "--algorithms": a comma-separated list of 3, 2 and 1, each at most once; the
 // tests still run in the window's order 3, 2, 1. Throws Usage_error.
 void Parse_algorithms(const std::string& text, Options& options);
+
+// "--arithmetic": x87, double or float. Throws Usage_error.
+::Arithmetic Parse_arithmetic(const std::string& text);
 
 // What --help prints.
 std::string Help_text();

@@ -1,0 +1,221 @@
+#pragma once
+// The network in a device's arithmetic T (double or float): every value of
+// type T and every operation one operation in T, in the order of the exported
+// C (app/export/c_export.cpp), so that the program and every device compute
+// the same bits. Network_state's arrays stay double: in such a run they hold
+// values of type T, exactly, and are converted on reading.
+//
+// The loops are plain and interleave independent chains: the inputs outer, a
+// group of neurons inner, each neuron's sum in its own order i = 0..784. The
+// compiler may vectorise them across neurons, which keeps every bit.
+#include <array>
+#include <utility>
+
+#include "data/input_vector.h"
+#include "net/portable_math.h"
+#include "net/weight_sources.h"
+#include "state/network_state.h"
+
+namespace portable {
+
+// Y[0] = 1, Y[i] = (T)byte / (T)255: the input of the bytes `record[1..784]`.
+template <class T>
+void Input(const Image_record& record, T* y) {
+    y[0] = 1;
+    for (int i = 1; i <= Y_max; ++i) y[i] = static_cast<T>(record[i]) / static_cast<T>(255);
+}
+
+// The three sources of W1(i, j) for a group of neurons j0 .. j0 + G - 1: each
+// adds y[i] * W1(i, j0 + u) into sums[u] for i = 0..784, in that order.
+template <class T>
+struct Stored {
+    using Real = T;
+    const Network_state& s;
+    void Begin() {}
+    template <int G>
+    void Add_group(const T* y, int j0, T (&acc)[G]) {
+        for (int i = 0; i <= Y_max; ++i) {
+            const T yi = y[i];
+            const double* w = &s.W1[i][j0];
+            Count_work(&Work_counts::Multiply_adds, G);
+            for (int u = 0; u < G; ++u) acc[u] = yi * static_cast<T>(w[u]) + acc[u];
+        }
+    }
+};
+
+// One column kept: neuron j's weights from neuron j - 1's, in place; neuron 1's
+// from the seeds.
+template <class T>
+struct Column {
+    using Real = T;
+    explicit Column(Network_state& state) : s(state) {}
+    Network_state& s;
+    T column[Y_max + 1];
+    void Begin() {}
+    template <int G>
+    void Add_group(const T* y, int j0, T (&acc)[G]) {
+        using M = Portable_math<T>;
+        const T r = static_cast<T>(s.r), A = static_cast<T>(s.A), B = static_cast<T>(s.B);
+        for (int i = 0; i <= Y_max; ++i) {
+            const T yi = y[i];
+            T w = j0 == 1 ? M::Seed(i, A, B) : M::Step(column[i], r);
+            Count_work(&Work_counts::Multiply_adds, G);
+            acc[0] = yi * w + acc[0];
+            for (int u = 1; u < G; ++u) {
+                w = M::Step(w, r);
+                acc[u] = yi * w + acc[u];
+            }
+            column[i] = w;
+        }
+    }
+};
+
+// Every weight from scratch: W1(i, j) is the seed of row i followed by j - 1
+// steps, each weight a chain of its own; the group's chains advance together.
+template <class T>
+struct Value {
+    using Real = T;
+    Network_state& s;
+    void Begin() {}
+    template <int G>
+    void Add_group(const T* y, int j0, T (&acc)[G]) {
+        using M = Portable_math<T>;
+        const T r = static_cast<T>(s.r), A = static_cast<T>(s.A), B = static_cast<T>(s.B);
+        T w[G];
+        for (int i = 0; i <= Y_max; ++i) {
+            for (int u = 0; u < G; ++u) {
+                int row = i;
+                asm("" : "+r"(row));  // each weight forms its own seed
+                w[u] = M::Seed(row, A, B);
+            }
+            for (int t = 1; t < j0; ++t)
+                for (int u = 0; u < G; ++u) w[u] = M::Step(w[u], r);
+            for (int extra = 1; extra < G; ++extra)
+                for (int u = extra; u < G; ++u) w[u] = M::Step(w[u], r);
+            const T yi = y[i];
+            Count_work(&Work_counts::Multiply_adds, G);
+            for (int u = 0; u < G; ++u) acc[u] = yi * w[u] + acc[u];
+        }
+    }
+};
+
+namespace detail {
+
+template <int G, class T, class Source>
+void Sum_group(const T* y, Source& source, int j0, T* sums) {
+    T acc[G];
+    for (int u = 0; u < G; ++u) acc[u] = 0;
+    source.template Add_group<G>(y, j0, acc);
+    for (int u = 0; u < G; ++u) sums[u] = acc[u];
+}
+
+template <class T, class Source, std::size_t... Sizes>
+constexpr auto Group_table(std::index_sequence<Sizes...>) {
+    return std::array{&Sum_group<static_cast<int>(Sizes) + 1, T, Source>...};
+}
+
+}  // namespace detail
+
+// Raw sums S_j of neurons 1..P into sums[1..P], in the groups of the x87 pass.
+template <class T, class Source>
+void Hidden_sums(const T* y, int P, Source& source, T* sums) {
+    if (P <= 0) return;
+    static constexpr auto sum_group = detail::Group_table<T, Source>(std::make_index_sequence<Group_limit>{});
+    source.Begin();
+    const int groups = (P + Group_limit - 1) / Group_limit;
+    const int size = P / groups, larger = P % groups;
+    int j0 = 1;
+    for (int g = 0; g < groups; ++g) {
+        const int G = size + (g < larger ? 1 : 0);
+        sum_group[G - 1](y, source, j0, sums + j0);
+        j0 += G;
+    }
+}
+
+// (S - min) / (max - min) - 0.5: the scaled sum of the mean pass.
+template <class T>
+T Scaled(T S, T max, T min) {
+    const T numerator = S - min;
+    const T denominator = max - min;
+    return numerator / denominator - static_cast<T>(0.5);
+}
+
+// fh: ((S - min) / (max - min) - 0.5) - mean.
+template <class T>
+T Fh(T S, T max, T min, T mean) {
+    return Scaled(S, max, min) - mean;
+}
+
+// The normalised hidden values hidden[0..P] (hidden[0] = 1) of an image, in
+// T-pattern order, from W1 as `source` gives it.
+template <class T, class Source>
+void Hidden_layer(Network_state& s, const Image_record& image, Source& source, T* hidden) {
+    Image_record reordered;
+    Apply_T_pattern(s, image, reordered);
+    T y[Y_max + 1];
+    Input(reordered, y);
+    for (int i = 0; i <= Y_max; ++i) s.Y[i] = y[i];
+    Hidden_sums(y, s.P, source, hidden);
+    hidden[0] = 1;
+    for (int j = 1; j <= s.P; ++j)
+        hidden[j] = Fh(hidden[j], static_cast<T>(s.Hidden_max[j]), static_cast<T>(s.Hidden_min[j]),
+                       static_cast<T>(s.Hidden_mean[j]));
+}
+
+// Output[0..9] from hidden[0..P] and W2: each sum over j = 0..P in order, then
+// the sigmoid.
+template <class T, class Hidden>
+void Output_layer(Network_state& s, const Hidden* hidden) {
+    T acc[N_max + 1] = {};
+    for (int j = 0; j <= s.P; ++j) {
+        const T h = static_cast<T>(hidden[j]);
+        const auto& w = s.W2[j];
+        Count_work(&Work_counts::Multiply_adds, N_max + 1);
+        for (int k = 0; k <= N_max; ++k) acc[k] = h * static_cast<T>(w[k]) + acc[k];
+    }
+    for (int k = 0; k <= N_max; ++k) s.Output[k] = Portable_math<T>::Sigmoid(acc[k]);
+}
+
+// The whole pass of one image; leaves Y, Hidden and Output as the x87 pass does.
+template <class T, class Source>
+void Forward_pass(Network_state& s, const Image_record& image, Source& source) {
+    T hidden[P_limit + 1];
+    Hidden_layer(s, image, source, hidden);
+    for (int j = 0; j <= s.P; ++j) s.Hidden[j] = hidden[j];
+    Output_layer<T>(s, hidden);
+}
+
+// W1 columns 1..P in T, each element (i, j) handed to store(i, j, value),
+// which checks it as it stores it (as Fill_W1).
+template <class T, class Store>
+void Fill_W1(Network_state& s, Store store) {
+    using M = Portable_math<T>;
+    const T r = static_cast<T>(s.r), A = static_cast<T>(s.A), B = static_cast<T>(s.B);
+    for (int i = 0; i <= Y_max; ++i) store(i, 1, M::Seed(i, A, B));
+    for (int j = 2; j <= s.P; ++j)
+        for (int i = 0; i <= Y_max; ++i) store(i, j, M::Step(static_cast<T>(s.W1[i][j - 1]), r));
+}
+
+// The error terms of the outputs against target `n`, then every W2 step and
+// weight, all in T: ((t - o) * o) * (1 - o), (rate * error) * h, W2 + step.
+template <class T>
+void Update_W2(Network_state& s, int n, const double* hidden) {
+    const auto& target = s.Train_targets[n];
+    T error[N_max + 1];
+    for (int k = 0; k <= N_max; ++k) {
+        const T o = static_cast<T>(s.Output[k]);
+        error[k] = ((static_cast<T>(target[k]) - o) * o) * (static_cast<T>(1) - o);
+        s.Output_error[k] = error[k];
+    }
+    const T rate = static_cast<T>(s.Learning_rate);
+    for (int j = 0; j <= s.P; ++j) {
+        const T h = static_cast<T>(hidden[j]);
+        for (int k = 0; k <= N_max; ++k) {
+            const T step = (rate * error[k]) * h;
+            s.W2_step[j][k] = step;
+            s.W2[j][k] = static_cast<T>(s.W2[j][k]) + step;
+        }
+    }
+}
+
+}  // namespace portable
