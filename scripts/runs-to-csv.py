@@ -52,6 +52,7 @@ MORE = [
     ("host", ("provenance", "host")),
     ("start_time", ("provenance", "start_time")),
     ("loaded_network_sha256", ("provenance", "network_file", "sha256")),
+    ("arithmetic", ("arithmetic",)),
 ]
 
 

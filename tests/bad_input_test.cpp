@@ -979,7 +979,10 @@ TEST(BadInput, NetworkFiles) {
     const std::string first_version = files.Edited("version-1", [](nlohmann::json& j) {
         j["version"] = 1;
         j["fingerprints"].erase("tpattern");
+        j.erase("arithmetic");  // version 1 has none: x87
     });
+    const std::string unknown_arithmetic =
+        files.Edited("unknown-arithmetic", [](nlohmann::json& j) { j["arithmetic"] = "posit"; });
     const std::string p0 = files.Edited("p0", [](nlohmann::json& j) { j["P"] = 0; });
     const std::string p201 = files.Edited("p201", [](nlohmann::json& j) { j["P"] = 201; });
     const std::string r_edited = files.Edited("r", [](nlohmann::json& j) { j["r"] = 1.8851; });
@@ -1040,6 +1043,14 @@ TEST(BadInput, NetworkFiles) {
         {"network file with a member of a name 100000 long", {}, load(long_name),
          Lines({source(long_name) + " has a member this version does not have: \"" + std::string(36, 'm') + "..."}),
          Incomplete},
+        {"network file of an unknown arithmetic", {}, load(unknown_arithmetic),
+         Lines({source(unknown_arithmetic) +
+                ": arithmetic is \"posit\"; it must be x87, double or float, and this program knows no other"}),
+         Incomplete},
+        {"arithmetic given beside a network file", {}, Args{"--load-network", files.Path("valid"), "--arithmetic", "float"},
+         Lines({"quorbel-run: --arithmetic cannot be given with --load-network: the network file holds what it sets",
+                "Try 'quorbel-run --help'."}),
+         2},
         {"network file with P 0", {}, load(p0), Lines({source(p0) + ": P is 0; it must be 1 to 200"}), Incomplete},
         {"network file with P 201", {}, load(p201), Lines({source(p201) + ": P is 201; it must be 1 to 200"}),
          Incomplete},
@@ -1070,7 +1081,7 @@ TEST(BadInput, NetworkFiles) {
         {"the valid network file", {}, load(files.Path("valid")), Lines({}), Complete,
          {{"P", 2}, {"epochs_run", 1}, {"seed", 1}, {"network", "Quorbel-784:2:10"}}},
     };
-    EXPECT_EQ(Run_table(cases), 23);
+    EXPECT_EQ(Run_table(cases), 25);
     EXPECT_FALSE(fs::exists(files.Path("predictions"))) << "a refused network writes no predictions";
     EXPECT_EQ(Read_file(files.Path("valid")), valid) << "a loaded network file is only read";
 }

@@ -48,6 +48,26 @@ const Golden Runs[] = {
      {"--P", "7", "--epochs", "1", "--algorithms", "3,2,1", "--r", "1,95", "--A", "0.8", "--B", "3,5", "--seed", "7"},
      true, 1, {2923, 2923, 2923},
      "505bdddae5932130", "284df51865166f71", "8b4797bbdf87c78d", "abdf997f28a7e59d", "c7a2d579723cb4fe"},
+    // A device's arithmetic: every build on every machine gives these bits, and
+    // so does every device running the network exported.
+    {"P1_Double_ThreeEpochs_AllThreeTests",
+     {"--P", "1", "--epochs", "3", "--algorithms", "3,2,1", "--arithmetic", "double"}, false, 3, {2149, 2149, 2149},
+     "90f991bc53fc8be8", "70e385f102f237d2", "c2fd3838b32cc18f", "59cedb14d663e74f", "e88f10acfffdf9ea"},
+    {"P25_Double_ThreeEpochs", {"--P", "25", "--epochs", "3", "--algorithms", "3,2", "--arithmetic", "double"}, false,
+     3, {6739, 6739},
+     "f556b925145cc83f", "2b1d31bee19a6920", "ee1884788b732f94", "49c566a3188d50c0", "97072a6e94a13af0"},
+    {"P200_Double_ThreeEpochs", {"--P", "200", "--epochs", "3", "--algorithms", "3", "--arithmetic", "double"}, false,
+     3, {8836},
+     "fdf0921a2b137a37", "385cb07ea0f88438", "983ff7a0baf659c9", "422a2450446a9670", "f9e632b361f55c5a"},
+    {"P1_Float_ThreeEpochs_AllThreeTests",
+     {"--P", "1", "--epochs", "3", "--algorithms", "3,2,1", "--arithmetic", "float"}, false, 3, {2149, 2149, 2149},
+     "9b1d3569444ec20d", "039f9a7a54845586", "0278d484e3959e5c", "55591375163cacd3", "b255ffa8a8520f5b"},
+    {"P25_Float_ThreeEpochs", {"--P", "25", "--epochs", "3", "--algorithms", "3,2", "--arithmetic", "float"}, false,
+     3, {6730, 6730},
+     "42ae1e81d9d5da3e", "0e75de0b907d0417", "78af9997981e66ce", "99df425674c421f1", "141d0289a10c929a"},
+    {"P200_Float_ThreeEpochs", {"--P", "200", "--epochs", "3", "--algorithms", "3", "--arithmetic", "float"}, false,
+     3, {8832},
+     "68330636ee9e8295", "6ae68c34dc0eece8", "a3eb87a6be64b899", "3de5cbbea81100e4", "d0989ec84ed5e4e6"},
 };
 
 class GoldenRun : public ::testing::TestWithParam<Golden> {};

@@ -30,8 +30,11 @@ using nlohmann::json;
 const std::string Source = "The network file \"net.json\"";
 
 // A small network whose fingerprints match what it holds.
-Network_file Small_network(int P = 3) {
+Network_file Small_network(int P = 3, Arithmetic arithmetic = Arithmetic::X87) {
+    // A float network holds floats only.
+    const auto in = [&](double v) { return arithmetic == Arithmetic::Float ? static_cast<float>(v) : v; };
     Network_file n;
+    n.Arithmetic = arithmetic;
     n.P = P;
     n.r = 1.885;
     n.A = 0.3;
@@ -40,13 +43,13 @@ Network_file Small_network(int P = 3) {
     const T_pattern_table table = Make_T_pattern(T_pattern_order::Random, 7);
     std::copy(table.begin(), table.end(), n.T_pattern.begin());
     for (int j = 1; j <= P; ++j) {
-        n.Hidden_max.push_back(10.0 + j);
-        n.Hidden_min.push_back(-1.0 / j);
-        n.Hidden_mean.push_back(0.01 * j - 0.02);
+        n.Hidden_max.push_back(in(10.0 + j));
+        n.Hidden_min.push_back(in(-1.0 / j));
+        n.Hidden_mean.push_back(in(0.01 * j - 0.02));
     }
     for (int j = 0; j <= P; ++j) {
         std::array<double, N_max + 1> row{};
-        for (int k = 0; k <= N_max; ++k) row[static_cast<std::size_t>(k)] = std::sin(j * 10.0 + k);
+        for (int k = 0; k <= N_max; ++k) row[static_cast<std::size_t>(k)] = in(std::sin(j * 10.0 + k));
         n.W2.push_back(row);
     }
     n.Learning_rate = 0.2;
@@ -59,7 +62,7 @@ Network_file Small_network(int P = 3) {
     s->r = n.r;
     s->A = n.A;
     s->B = n.B;
-    Fill_W1(*s);
+    Fill_W1(*s, arithmetic);
     for (int j = 1; j <= P; ++j) {
         s->Hidden_max[j] = n.Hidden_max[j - 1];
         s->Hidden_min[j] = n.Hidden_min[j - 1];
@@ -78,6 +81,7 @@ Network_file Small_network(int P = 3) {
 bool Same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 void Expect_same(const Network_file& a, const Network_file& b) {
+    EXPECT_EQ(a.Arithmetic, b.Arithmetic);
     EXPECT_EQ(a.P, b.P);
     EXPECT_TRUE(Same_bits(a.r, b.r) && Same_bits(a.A, b.A) && Same_bits(a.B, b.B));
     EXPECT_EQ(a.T_pattern_name, b.T_pattern_name);
@@ -101,6 +105,26 @@ void Expect_same(const Network_file& a, const Network_file& b) {
     EXPECT_EQ(a.Fh_print, b.Fh_print);
     EXPECT_EQ(a.W2_print, b.W2_print);
     EXPECT_EQ(a.T_pattern_print, b.T_pattern_print);
+}
+
+// Each arithmetic's network reads back and installs with W1 regenerated in its
+// own arithmetic: installed in another, its W1 is not the one trained.
+TEST(NetworkFile, TheArithmeticIsPartOfTheNetwork) {
+    const auto s = Make_network_state();
+    for (Arithmetic a : {Arithmetic::X87, Arithmetic::Double, Arithmetic::Float}) {
+        SCOPED_TRACE(Arithmetic_name(a));
+        const Network_file n = Small_network(3, a);
+        const Network_file back = Network_from_text(Network_text(n), Source);
+        Expect_same(back, n);
+        EXPECT_NO_THROW(Install_network(back, *s, Source));
+        for (Arithmetic other : {Arithmetic::X87, Arithmetic::Double, Arithmetic::Float}) {
+            if (other == a || other == Arithmetic::Float) continue;  // a float network's values fit any
+            Network_file wrong = back;
+            wrong.Arithmetic = other;
+            EXPECT_NE(Error_of([&] { Install_network(wrong, *s, Source); }).find("the fingerprint of W1"),
+                      std::string::npos);
+        }
+    }
 }
 
 TEST(NetworkFile, EveryDoubleReadsBackBitForBit) {
@@ -158,10 +182,28 @@ TEST(NetworkFile, DamagedOrEditedTextsAreRefusedWithWhatIsWrong) {
          Source + " has version 3, newer than the version 2 that this program reads"},
         {"older version", Edited([](json& j) { j["version"] = 0; }),
          Source + " has version 0, not the version 1 or 2 that this program reads"},
-        {"version 1 with the pairs' fingerprint", Edited([](json& j) { j["version"] = 1; }),
+        {"version 1 with the pairs' fingerprint", Edited([](json& j) {
+             j["version"] = 1;
+             j.erase("arithmetic");
+         }),
          Source + ": fingerprints must hold exactly w1, fh and w2"},
         {"the pairs' fingerprint cut", Edited([](json& j) { j["fingerprints"]["tpattern"] = "abc"; }),
          Source + ": fingerprint tpattern is \"abc\"; it must be 16 lowercase hexadecimal digits"},
+        {"an unknown arithmetic", Edited([](json& j) { j["arithmetic"] = "half"; }),
+         Source + ": arithmetic is \"half\"; it must be x87, double or float, and this program knows no other"},
+        {"an arithmetic in capitals", Edited([](json& j) { j["arithmetic"] = "Float"; }),
+         Source + ": arithmetic is \"Float\"; it must be x87, double or float, and this program knows no other"},
+        {"no arithmetic", Edited([](json& j) { j.erase("arithmetic"); }), Source + " has no \"arithmetic\""},
+        {"an arithmetic in version 1", Edited([](json& j) { j["version"] = 1; }),
+         Source + " has a member this version does not have: \"arithmetic\""},
+        {"a float network holding a double", Edited([](json& j) { j["arithmetic"] = "float"; }),
+         Source + ": Hidden_min[3] is -0.3333333333333333, not a float value, in a float network"},
+        {"a float network with one W2 weight a double", [] {
+             json j = json::parse(Network_text(Small_network(3, Arithmetic::Float)));
+             j["W2"][3][9] = 0.1;
+             return j.dump();
+         }(),
+         Source + ": W2[3][9] is 0.1, not a float value, in a float network"},
         {"version as text", Edited([](json& j) { j["version"] = "1"; }),
          Source + ": version is \"1\"; it must be a whole number"},
         {"an unknown member", Edited([](json& j) { j["W3"] = 1; }),
@@ -366,10 +408,12 @@ TEST(NetworkFile, AFileOfVersionOneLoadsWithItsPairsUnchecked) {
     EXPECT_EQ(j["version"], 2);
     j["version"] = 1;
     j["fingerprints"].erase("tpattern");
+    j.erase("arithmetic");  // written before networks had one: x87
     j["tpattern_pairs"][0] = {j["tpattern_pairs"][1][0], j["tpattern_pairs"][1][1]};
     const std::string text = j.dump(1);
     const Network_file n = Network_from_text(text, Source);
     EXPECT_FALSE(n.T_pattern_print.has_value());
+    EXPECT_EQ(n.Arithmetic, Arithmetic::X87);
     const auto s = Make_network_state();
     EXPECT_NO_THROW(Install_network(n, *s, Source));
     EXPECT_EQ(Unchecked_pairs_note(n, Source),

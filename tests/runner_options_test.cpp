@@ -76,6 +76,10 @@ TEST(RunnerOptions, RunSettings) {
     EXPECT_EQ(Parse_options({"--repeats", "7"}).Repeats, 7);
     EXPECT_EQ(Parse_options({"--repeats=1000"}).Repeats, 1000);
     EXPECT_EQ(Parse_options({"--repeats", "0012"}).Repeats, 12);
+    EXPECT_EQ(Parse_options({}).Arithmetic, std::nullopt);
+    EXPECT_EQ(Parse_options({"--arithmetic", "x87"}).Arithmetic, Arithmetic::X87);
+    EXPECT_EQ(Parse_options({"--arithmetic", "double"}).Arithmetic, Arithmetic::Double);
+    EXPECT_EQ(Parse_options({"--arithmetic=float"}).Arithmetic, Arithmetic::Float);
 }
 
 TEST(RunnerOptions, AlgorithmLists) {
@@ -150,6 +154,10 @@ TEST(RunnerOptions, RefusedCommandLinesSayWhy) {
         {{"--B", ""}, "--B takes " + number_rule + "'"},
         {{"--r", "1e400"}, "--r takes " + number_rule + "1e400'"},
         {{"--r", "1.885", "--r", "1..8"}, "--r takes " + number_rule + "1..8'"},  // each text given is read
+        {{"--arithmetic", "single"}, "--arithmetic takes x87, double or float, not 'single'"},
+        {{"--arithmetic", "Double"}, "--arithmetic takes x87, double or float, not 'Double'"},
+        {{"--arithmetic="}, "--arithmetic takes x87, double or float, not ''"},
+        {{"--arithmetic"}, "--arithmetic needs a value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));

@@ -148,7 +148,7 @@ std::vector<std::string> Keys(const nlohmann::ordered_json& object) {
 TEST(RunnerReport, JsonHasExactlyTheKeysInOrderWithTheirTypes) {
     const nlohmann::ordered_json json = Json_report(Finished_run());
     EXPECT_EQ(Keys(json), (std::vector<std::string>{"schema_version", "outcome", "network", "P", "p_replaced",
-                                                    "epochs_run", "seed", "seed_from_clock", "r", "A", "B", "tpattern",
+                                                    "epochs_run", "seed", "seed_from_clock", "r", "A", "B", "arithmetic", "tpattern",
                                                     "repeats", "algorithms", "outputs_agree", "total", "stage_ms",
                                                     "curve", "labels", "provenance", "fingerprints"}));
     EXPECT_EQ(json["schema_version"], Schema_version);
@@ -156,6 +156,7 @@ TEST(RunnerReport, JsonHasExactlyTheKeysInOrderWithTheirTypes) {
     EXPECT_EQ(json["network"], "Quorbel-784:25:10");
     EXPECT_TRUE(json["P"].is_number_integer());
     EXPECT_EQ(json["P"], 25);
+    EXPECT_EQ(json["arithmetic"], "x87");
     EXPECT_EQ(json["p_replaced"], false);
     EXPECT_EQ(json["epochs_run"], 20);
     EXPECT_TRUE(json["seed"].is_number_unsigned());
@@ -348,6 +349,7 @@ TEST(RunnerReport, TextShowsWhatTheWindowShowsAtTheEndThenTheCosts) {
               "Quorbel-784:25:10\n"
               "N_test=10000   N_train=60000   Y_max=784   P_max=25   N_max=9\n"
               "seed=7 (from the clock)\n"
+              "arithmetic=x87\n"
               "Algorithm-3   Accuracy=97.53   All_t[ms]=1235   talg3[ms]=0.1235\n"
               "Algorithm-1   Accuracy=97.53   All_t[ms]=123456   talg1[ms]=12.3456\n"
               "Time[min]=62   Time[s]=3\n");

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTableWidget>
 
 #include "app/record/results_file.h"
@@ -13,7 +15,7 @@ using Json = nlohmann::ordered_json;
 
 const std::vector<const char*> Column_titles = {
     "Start",    "P",         "r",          "A",         "B",          "Epochs", "T-pattern",
-    "Seed",     "Acc. 3 [%]", "t 3 [\xC2\xB5s]", "Acc. 2 [%]", "t 2 [\xC2\xB5s]", "Acc. 1 [%]", "t 1 [\xC2\xB5s]",
+    "Seed",     "Arithmetic", "Acc. 3 [%]", "t 3 [\xC2\xB5s]", "Acc. 2 [%]", "t 2 [\xC2\xB5s]", "Acc. 1 [%]", "t 1 [\xC2\xB5s]",
     "Total [s]", "Status",   "w1",         "fh",        "w2_start",   "w2",     "outputs"};
 
 std::string Fixed(double value, int decimals) {
@@ -50,7 +52,7 @@ std::vector<std::string> Cells(const record::Run_result& run, const Typed_parame
     // The time of day; the cell's tip and the saved results give the date and zone too.
     const std::string& start = run.Origin.Start_time;  // 2026-12-22T10:31:07+01:00
     cells.push_back(start.size() >= 19 ? start.substr(11, 8) : start);
-    for (const char* key : {"P", "r", "A", "B", "epochs_run", "tpattern", "seed"}) cells.push_back(at(key));
+    for (const char* key : {"P", "r", "A", "B", "epochs_run", "tpattern", "seed", "arithmetic"}) cells.push_back(at(key));
     if (!complete) {
         cells[2] = typed.r;
         cells[3] = typed.A;
@@ -79,6 +81,22 @@ std::vector<std::string> Cells(const record::Run_result& run, const Typed_parame
 const std::vector<const char*>& Runs_page::Columns() { return Column_titles; }
 
 Runs_page::Runs_page(QTableWidget* table) : table_(table) {
+    // The arithmetic of the next run, beside the page's buttons: the form's own
+    // controls stay as they are.
+    QWidget* page = table_->parentWidget();
+    auto* label = new QLabel("Arithmetic", page);
+    label->setObjectName("Label_arithmetic");
+    label->setFont(table_->font());
+    label->adjustSize();
+    arithmetic_ = new QComboBox(page);
+    arithmetic_->setObjectName("Arithmetic_choice");
+    arithmetic_->setFont(table_->font());
+    for (Arithmetic a : {Arithmetic::X87, Arithmetic::Double, Arithmetic::Float})
+        arithmetic_->addItem(Arithmetic_name(a), static_cast<int>(a));
+    arithmetic_->setToolTip("x87: the program's own arithmetic. double, float: a device's, bit for bit");
+    const int top = table_->geometry().bottom() + 9;
+    label->move(272, top + 4);
+    arithmetic_->setGeometry(label->geometry().right() + 8, top, 81, 25);
     table_->setColumnCount(static_cast<int>(Column_titles.size()));
     QStringList titles;
     for (const char* title : Column_titles) titles << QString::fromUtf8(title);
@@ -97,7 +115,7 @@ void Runs_page::Add(record::Run_result run, const Typed_parameters& typed) {
     table_->insertRow(row);
     for (int column = 0; column < static_cast<int>(cells.size()); ++column) {
         auto* item = new QTableWidgetItem(QString::fromStdString(cells[static_cast<std::size_t>(column)]));
-        const bool figure = (column >= 1 && column <= 5) || (column >= 7 && column <= 14);
+        const bool figure = (column >= 1 && column <= 5) || column == 7 || (column >= 9 && column <= 15);
         if (figure) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (column == 0) item->setToolTip(QString::fromStdString(run.Origin.Start_time));
         table_->setItem(row, column, item);
@@ -105,6 +123,8 @@ void Runs_page::Add(record::Run_result run, const Typed_parameters& typed) {
     table_->scrollToBottom();
     runs_.push_back(std::move(run));
 }
+
+Arithmetic Runs_page::Chosen_arithmetic() const { return static_cast<Arithmetic>(arithmetic_->currentData().toInt()); }
 
 std::string Runs_page::Results_json() const {
     Json runs = Json::array();

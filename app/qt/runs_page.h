@@ -6,6 +6,7 @@
 
 #include "app/record/run_result.h"
 
+class QComboBox;
 class QTableWidget;
 
 // The texts of the r, A and B edits when Start was pressed.
@@ -28,10 +29,15 @@ public:
     std::string Results_json() const;
     std::string Results_csv() const;
 
+    // The arithmetic chosen for the next run (frame/arithmetic.h), and its box.
+    Arithmetic Chosen_arithmetic() const;
+    QComboBox* Arithmetic_box() const { return arithmetic_; }
+
     // The columns' titles, in their order.
     static const std::vector<const char*>& Columns();
 
 private:
     QTableWidget* table_;
+    QComboBox* arithmetic_;
     std::vector<record::Run_result> runs_;
 };

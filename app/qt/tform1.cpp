@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QComboBox>
 #include <QTableWidget>
 #include <QFileDialog>
 #include <QThread>
@@ -228,6 +229,7 @@ void TForm1::Bind_handlers() {
 void TForm1::Start_recorded_run() {
     std::vector<std::string> command_line;
     for (const QString& argument : QCoreApplication::arguments()) command_line.push_back(argument.toStdString());
+    program_.options.Arithmetic = runs_page_->Chosen_arithmetic();
     recorder_.Begin(program_, command_line);
     // The run clears the network of the last one; a network can be saved once
     // this run has trained it and has ended.
@@ -262,6 +264,7 @@ void TForm1::Start_recorded_run() {
 void TForm1::Set_focus_order() {
     for (std::size_t i = 1; i < std::size(Focus_order); ++i)
         QWidget::setTabOrder(Widget(Focus_order[i - 1]), Widget(Focus_order[i]));
+    QWidget::setTabOrder(Widget(Control::Save_network), runs_page_->Arithmetic_box());
 }
 
 // A label is as large as its text, ink included (a glyph may reach a pixel past

@@ -62,6 +62,7 @@ const std::vector<Column>& More() {
         for (const char* key : {"version", "compiler", "cpu_model", "cpu_mhz", "host", "start_time"})
             c.push_back({key, {"provenance", key}});
         c.push_back({"loaded_network_sha256", {"provenance", "network_file", "sha256"}});
+        c.push_back({"arithmetic", {"arithmetic"}});
         return c;
     }();
     return columns;
@@ -147,6 +148,7 @@ nlohmann::ordered_json Run_json(const Run_result& result) {
     json["r"] = Number_or_null(result.r);
     json["A"] = Number_or_null(result.A);
     json["B"] = Number_or_null(result.B);
+    json["arithmetic"] = Arithmetic_name(result.Arithmetic);
     json["tpattern"] = Valid_utf8(result.T_pattern);
     json["repeats"] = result.Repeats;
     json["total"] = {{"ms", result.Total_ms}};

@@ -51,6 +51,7 @@ const char* Class_of(Control_kind kind) {
 std::string Focus_name(const TForm1& form) {
     std::set<QString> names;
     for (const Control_info& info : All_controls()) names.insert(Q(info.name));
+    names.insert("Arithmetic_choice");  // the Runs page's own box, beside the form's controls
     for (QWidget* w = QApplication::focusWidget(); w && w != &form; w = w->parentWidget())
         if (names.count(w->objectName())) return w->objectName().toStdString();
     return "(none)";
@@ -286,7 +287,7 @@ TEST_F(Form_test, Focus_moves_in_the_forms_order) {
         {Control::TabSheet1, with({"View_train", "Edit1", "View_test", "Edit2"})},
         {Control::TabSheet3, with({"Memo1"})},
         // Save network is disabled until a run has trained.
-        {Control::TabSheet4, with({"Seed_edit", "Runs_table", "Save_results"})},
+        {Control::TabSheet4, with({"Seed_edit", "Runs_table", "Save_results", "Arithmetic_choice"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Info(c.page).name);

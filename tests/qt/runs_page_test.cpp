@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -86,17 +87,20 @@ std::string Fixed2(double value) {
 
 }  // namespace
 
+// In float, chosen on the page: the window's run is the runner's to the bit.
 TEST_F(Runs_test, A_row_holds_the_figures_quorbel_run_gives_for_the_same_run) {
+    EXPECT_EQ(form.Runs().Arithmetic_box()->currentText(), "x87");  // until one is chosen
+    form.Runs().Arithmetic_box()->setCurrentText("float");
     Press(Control::Start_button);
     ASSERT_TRUE(boxes.Seen.empty());
     ASSERT_EQ(Table()->rowCount(), 1);
     ASSERT_EQ(form.Runs().Runs().size(), 1u);
     const Json window = record::Run_json(form.Runs().Runs()[0]);
-    const Json run = Runner_report();
+    const Json run = Runner_report({"--arithmetic", "float"});
 
     // The report, key for key, apart from what the clock and the machine give.
     for (const char* key : {"schema_version", "network", "P", "p_replaced", "epochs_run", "seed", "seed_from_clock", "r",
-                            "A", "B", "tpattern", "repeats", "outputs_agree", "fingerprints"})
+                            "A", "B", "arithmetic", "tpattern", "repeats", "outputs_agree", "fingerprints"})
         EXPECT_EQ(window[key], run[key]) << key;
     ASSERT_EQ(window["algorithms"].size(), 1u);
     for (const char* key : {"name", "correct", "accuracy", "memory_bytes", "work_per_image", "class_accuracy",
@@ -109,6 +113,8 @@ TEST_F(Runs_test, A_row_holds_the_figures_quorbel_run_gives_for_the_same_run) {
     EXPECT_EQ(Cell(0, "P"), P_text);
     EXPECT_EQ(Cell(0, "Epochs"), Epochs_text);
     EXPECT_EQ(Cell(0, "Seed"), std::to_string(Seed));
+    EXPECT_EQ(Cell(0, "Arithmetic"), "float");
+    EXPECT_EQ(run["arithmetic"], "float");
     EXPECT_EQ(Cell(0, "r"), run["r"].dump());
     EXPECT_EQ(Cell(0, "T-pattern"), run["tpattern"]);
     EXPECT_EQ(Cell(0, "Acc. 3 [%]"), Fixed2(run["algorithms"][0]["accuracy"].get<double>()));
