@@ -4,10 +4,13 @@
 #include <bit>
 #include <cmath>
 #include <random>
+#include <type_traits>
+#include <vector>
 
 #include "frame/quorbel_error.h"
 #include "data/input_vector.h"
 #include "net/forward_pass.h"
+#include "net/portable_pass.h"
 #include "program_fixture.h"
 #include "error_of.h"
 
@@ -285,3 +288,70 @@ TEST_F(Fh, RangePassPumpsByTime) {
 }
 
 }  // namespace
+
+// The device arithmetics: the three sources agree bit for bit, and the layers
+// are those of the exported C's straight loops (neuron outer, inputs in order),
+// written out here once more.
+template <class T>
+struct Portable_forward : Forward {
+    void Prepare_in(int P) {
+        h.program.options.Arithmetic = std::is_same_v<T, float> ? Arithmetic::Float : Arithmetic::Double;
+        Prepare(P);
+        for (int j = 1; j <= P; ++j) s.Hidden_mean[j] = static_cast<T>(s.Hidden_mean[j]);
+    }
+    // quorbel_classify's hidden layer and outputs, from the image in T-pattern order.
+    Result Straight(const Image_record& image) {
+        using M = Portable_math<T>;
+        Image_record reordered;
+        Apply_T_pattern(s, image, reordered);
+        Result r;
+        std::vector<T> hidden(static_cast<std::size_t>(s.P) + 1);
+        hidden[0] = 1;
+        for (int j = 1; j <= s.P; ++j) {
+            T sum = 0;
+            for (int i = 0; i <= Y_max; ++i) {
+                T w = M::Seed(i, static_cast<T>(s.A), static_cast<T>(s.B));
+                for (int t = 1; t < j; ++t) w = M::Step(w, static_cast<T>(s.r));
+                const T y = i == 0 ? T(1) : static_cast<T>(reordered[i]) / static_cast<T>(255);
+                sum = y * w + sum;
+            }
+            const T min = static_cast<T>(s.Hidden_min[j]);
+            hidden[j] = ((sum - min) / (static_cast<T>(s.Hidden_max[j]) - min) - T(0.5)) - static_cast<T>(s.Hidden_mean[j]);
+        }
+        for (int j = 0; j <= s.P; ++j) r.hidden.push_back(Bits(static_cast<double>(hidden[j])));
+        for (int k = 0; k <= N_max; ++k) {
+            T sum = 0;
+            for (int j = 0; j <= s.P; ++j) sum = hidden[j] * static_cast<T>(s.W2[j][k]) + sum;
+            r.output.push_back(Bits(static_cast<double>(T(1) / (T(1) + M::Exp(-sum)))));
+        }
+        return r;
+    }
+};
+using Device_types = ::testing::Types<double, float>;
+TYPED_TEST_SUITE(Portable_forward, Device_types);
+
+TYPED_TEST(Portable_forward, ThreeSourcesGiveTheExportsLayersBitForBit) {
+    using T = TypeParam;
+    Network_state& s = this->s;
+    for (int P : {1, 17, 25}) {
+        SCOPED_TRACE(P);
+        this->Prepare_in(P);
+        for (int i = 0; i <= Y_max; ++i)
+            for (int j = 1; j <= P; ++j) ASSERT_EQ(static_cast<T>(s.W1[i][j]), s.W1[i][j]) << "W1 of type T";
+        for (int j = 0; j <= P; ++j)
+            for (int k = 0; k <= N_max; ++k) ASSERT_EQ(static_cast<T>(s.W2[j][k]), s.W2[j][k]) << "W2 of type T";
+        for (int image = 0; image < 2; ++image) {
+            const Image_record record = this->Random_image();
+            const auto straight = this->Straight(record);
+            portable::Stored<T> stored{s};
+            portable::Forward_pass<T>(s, record, stored);
+            EXPECT_EQ(this->Take(), straight) << "stored";
+            portable::Column<T> column{s};
+            portable::Forward_pass<T>(s, record, column);
+            EXPECT_EQ(this->Take(), straight) << "column";
+            portable::Value<T> value{s};
+            portable::Forward_pass<T>(s, record, value);
+            EXPECT_EQ(this->Take(), straight) << "value";
+        }
+    }
+}
