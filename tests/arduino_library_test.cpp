@@ -163,7 +163,7 @@ TEST_F(Arduino_library_test, The_example_holds_the_test_images_and_prints_the_ex
 
         // The plain export's digits, strict C99 as its header asks.
         const fs::path plain = scratch_.Path() / ("plain-" + std::to_string(algorithm));
-        ASSERT_EQ(Export(Network().File() + " --out " + Quoted(plain) + " --real float --algorithm " +
+        ASSERT_EQ(Export(Network().File() + " --out " + Quoted(plain) + " --real float --approximate --algorithm " +
                              std::to_string(algorithm),
                          scratch_.Path())
                       .status,

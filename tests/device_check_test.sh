@@ -117,9 +117,10 @@ grep -q '"arithmetic": "float"' "$work/float.json" || { echo "FAILED: the float 
 cat > "$work/export-stand-in" << STAND_IN
 #!/usr/bin/env bash
 args=("\$@"); [[ -f \$1 ]] && { sed '1s/^{ "arithmetic": "float",\$/{/' "\$1" > "$work/plain.json"; args[0]=$work/plain.json; }
-exec "$build/app/export/quorbel-export" "\${args[@]}"
+exec "$build/app/export/quorbel-export" "\${args[@]}" --approximate
 STAND_IN
-"$build/app/export/quorbel-export" "$work/network.json" --out "$work/float-export" --real float --algorithm 3 2> /dev/null
+"$build/app/export/quorbel-export" "$work/network.json" --out "$work/float-export" --real float --algorithm 3 \
+    --approximate 2> /dev/null
 cat > "$work/float-outputs.c" << 'HARNESS'
 #include <stdio.h>
 #include "quorbel_network.h"

@@ -60,12 +60,12 @@ bool Have(const std::string& program) { return Shell("command -v " + program + "
 // The trained network, its file, and the program's own predictions and labels.
 class Saved_network {
 public:
-    Saved_network() {
+    explicit Saved_network(const std::string& arithmetic = "x87", const std::string& P = "25") {
         std::ostringstream out, err;
         const int status = runner::Runner_main(
-            {"--workdir", dir_.Path().string(), "--no-pause", "--seed", "5", "--P", "25", "--epochs", "1",
+            {"--workdir", dir_.Path().string(), "--no-pause", "--seed", "5", "--P", P, "--epochs", "1",
              "--algorithms", "3", "--save-network", File(), "--predictions", (dir_.Path() / "p.csv").string(),
-             "--outputs"},
+             "--outputs", "--arithmetic", arithmetic},
             out, err, false);
         if (status != 0) throw std::runtime_error("the network was not trained: " + err.str());
         std::istringstream rows(Read(dir_.Path() / "p.csv"));
@@ -101,12 +101,19 @@ const char* Name(Export_real real) {
     return real == Export_real::Long_double ? "long-double" : real == Export_real::Double ? "double" : "float";
 }
 
+// Networks trained in a device's arithmetic: P = 40 leaves the float W1 of an
+// x87 network after about 30 columns, the double one not yet.
+const Saved_network& Device_network(Export_real real) {
+    static const Saved_network in_double("double", "40"), in_float("float", "40");
+    return real == Export_real::Float ? in_float : in_double;
+}
+
 // Writes the export to its own folder; returns the folder.
-fs::path Write_export(Export_real real, int algorithm, bool far_flash = false) {
+fs::path Write_export(Export_real real, int algorithm, bool far_flash = false, const Saved_network& saved = Network()) {
     const fs::path folder =
-        Network().Folder() / (std::string(Name(real)) + "-" + std::to_string(algorithm) + (far_flash ? "-far" : ""));
+        saved.Folder() / (std::string(Name(real)) + "-" + std::to_string(algorithm) + (far_flash ? "-far" : ""));
     fs::create_directories(folder);
-    const Exported_c c = Export_c(Network().network, *Network().state, real, algorithm, "\"net.json\"", far_flash);
+    const Exported_c c = Export_c(saved.network, *saved.state, real, algorithm, "\"net.json\"", far_flash);
     test_support::Write_file(folder / Exported_header_name, c.Header);
     test_support::Write_file(folder / Exported_source_name, c.Source);
     return folder;
@@ -128,8 +135,8 @@ std::string Build_and_run(const fs::path& folder, const char* harness, const std
 }
 
 // Builds the export with the harness and returns its digits for the first `count` test images.
-std::vector<int> Classify(Export_real real, int algorithm, int count) {
-    const fs::path folder = Write_export(real, algorithm);
+std::vector<int> Classify(Export_real real, int algorithm, int count, const Saved_network& saved = Network()) {
+    const fs::path folder = Write_export(real, algorithm, false, saved);
     std::vector<int> digits;
     std::istringstream in(Build_and_run(folder, Harness, "harness", folder / Exported_source_name, count));
     for (int d; in >> d;) digits.push_back(d);
@@ -292,6 +299,58 @@ TEST(ExportHost, DoubleAndFloatAgreeWithThemselvesAndAreReported) {
     }
 }
 
+// Trained in double or float, the network exported in its own type is the
+// program's on every image, by every algorithm.
+TEST(ExportHost, ADeviceArithmeticsNetworkClassifiesEveryImageAsTheProgram) {
+    for (Export_real real : {Export_real::Double, Export_real::Float}) {
+        SCOPED_TRACE(Name(real));
+        const Saved_network& saved = Device_network(real);
+        ASSERT_EQ(saved.program.size(), 10000u);
+        EXPECT_EQ(Own_real(saved.network.Arithmetic), real);
+        for (int algorithm : {3, 2}) {
+            SCOPED_TRACE(algorithm);
+            EXPECT_EQ(Agreeing(Classify(real, algorithm, 10000, saved), saved.program), 10000);
+        }
+        EXPECT_EQ(Agreeing(Classify(real, 1, Algorithm_1_images, saved), saved.program), Algorithm_1_images);
+    }
+}
+
+// An x87 network in float: refused, nothing written, the first column that
+// differs named; with --approximate written, and how faithful it is said.
+TEST(ExportHost, AnotherArithmeticIsRefusedUnlessAskedFor) {
+    const test_support::Temp_dir dir;
+    const std::string out = (dir.Path() / "out").string(), log = (dir.Path() / "log").string();
+    const auto run = [&](const std::string& network, const std::string& args) {
+        return Shell(std::string(QUORBEL_EXPORT_BINARY) + " " + network + " --out " + out + " " + args + " 2>" + log);
+    };
+    EXPECT_EQ(run(Network().File(), "--real float"), 1);
+    EXPECT_EQ(Read(log), "quorbel-export: the network was trained in x87; regenerated in float, its W1 first differs "
+                         "from the trained W1 in column 1, so the export would not classify as the network does. Train "
+                         "it with quorbel-run --arithmetic float for an exact export, or give --approximate to write "
+                         "this one anyway.\n");
+    EXPECT_FALSE(fs::exists(out)) << "nothing written";
+    EXPECT_EQ(run(Device_network(Export_real::Float).File(), "--real double"), 1);
+    EXPECT_NE(Read(log).find("trained in float; regenerated in double"), std::string::npos) << Read(log);
+    EXPECT_FALSE(fs::exists(out));
+
+    // Faithful: the first columns whose every weight is within 2^-10 of the trained one.
+    const W1_comparison w1 = Compare_W1(Network().network, *Network().state, Export_real::Float);
+    EXPECT_GT(w1.Faithful_columns, 5);
+    EXPECT_LT(w1.Faithful_columns, 25);
+    EXPECT_EQ(run(Network().File(), "--real float --approximate"), 0) << Read(log);
+    const std::string faithful = std::to_string(w1.Faithful_columns);
+    EXPECT_NE(Read(log).find("in float W1 is faithful in " + faithful + " of its 25 columns"), std::string::npos)
+        << Read(log);
+    EXPECT_NE(Read(fs::path(out) / Exported_header_name).find("W1 is faithful in its first " + faithful + " of 25"),
+              std::string::npos);
+    // The network's own type needs no option and carries no such note.
+    fs::remove_all(out);
+    EXPECT_EQ(run(Device_network(Export_real::Float).File(), ""), 0) << Read(log);
+    const std::string header = Read(fs::path(out) / Exported_header_name);
+    EXPECT_NE(header.find("Algorithm-3, float."), std::string::npos);
+    EXPECT_EQ(header.find("APPROXIMATE"), std::string::npos);
+}
+
 TEST(ExportHost, CrossCompilersBuildWhatFitsTheirDevices) {
     struct Target {
         const char* compiler;
@@ -369,7 +428,7 @@ TEST(ExportHost, TheCommandWritesOrRefusesWithItsStatus) {
     const auto run = [&](const std::string& args) {
         return Shell(std::string(QUORBEL_EXPORT_BINARY) + " " + args + " 2>" + log);
     };
-    EXPECT_EQ(run(Network().File() + " --out " + out + " --real float --algorithm 1"), 0) << Read(log);
+    EXPECT_EQ(run(Network().File() + " --out " + out + " --real float --algorithm 1 --approximate"), 0) << Read(log);
     const std::string header = Read(fs::path(out) / Exported_header_name);
     EXPECT_EQ(header.rfind("/* quorbel_network.h: the Quorbel-784:25:10 network of \"net.json\",", 0), 0u);
     EXPECT_NE(header.find("RAM: 144 bytes"), std::string::npos) << "26 hidden values and 10 outputs of 4 bytes";
@@ -511,7 +570,7 @@ TEST(ExportHost, TextFromTheFileIsEscapedAndTheCIsCompiledFirst) {
         test_support::Write_file(file, j.dump(1));
         // The T-pattern's pairs are as saved, so the file still loads.
         const std::string path = row.path.empty() ? std::string() : "PATH=" + row.path + " ";
-        EXPECT_EQ(Shell(path + QUORBEL_EXPORT_BINARY + " " + file.string() + " --out " + out.string() + " --real float 2>" + log),
+        EXPECT_EQ(Shell(path + QUORBEL_EXPORT_BINARY + " " + file.string() + " --out " + out.string() + " --real float --approximate 2>" + log),
                   row.status);
         const std::string said = Read(log);
         EXPECT_EQ(said.substr(said.size() - std::min(said.size(), row.said.size())), row.said) << said;

@@ -1,10 +1,12 @@
 #include "app/export/c_export.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "app/record/fingerprint.h"
+#include "frame/quorbel_error.h"
 #include "net/portable_math.h"
 #include "net/w1_formula.h"
 
@@ -30,13 +32,6 @@ const char* Store_type(Export_real real) { return real == Export_real::Float ? "
 const char* Calc_type(Export_real real) {
     return real == Export_real::Long_double ? "long double" : Store_type(real);
 }
-const char* Real_name(Export_real real) {
-    switch (real) {
-        case Export_real::Long_double: return "long-double";
-        case Export_real::Double: return "double";
-        default: return "float";
-    }
-}
 int Store_bytes(Export_real real) { return real == Export_real::Float ? 4 : 8; }
 
 // `values` as the body of a C array, eight to a line.
@@ -60,22 +55,45 @@ std::vector<std::vector<Real>> Own_W1(int P, Real r, Real A, Real B, Seed seed, 
     return w1;
 }
 
-std::vector<std::vector<std::string>> W1_literals(const Network_file& n, const Network_state& s, Export_real real) {
-    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(n.P));
-    if (real == Export_real::Long_double) {
-        for (int j = 1; j <= n.P; ++j)
-            for (int i = 0; i <= Y_max; ++i) rows[static_cast<std::size_t>(j - 1)].push_back(Hex_literal(s.W1[i][j]));
-    } else if (real == Export_real::Double) {
-        const auto w1 = Own_W1<double>(n.P, n.r, n.A, n.B, Portable_math<double>::Seed, Portable_math<double>::Step);
-        for (std::size_t j = 0; j < w1.size(); ++j)
-            for (double w : w1[j]) rows[j].push_back(Store_literal(w, real));
-    } else {
-        const auto w1 = Own_W1<float>(n.P, static_cast<float>(n.r), static_cast<float>(n.A), static_cast<float>(n.B),
-                                      Portable_math<float>::Seed, Portable_math<float>::Step);
-        for (std::size_t j = 0; j < w1.size(); ++j)
-            for (float w : w1[j]) rows[j].push_back(Store_literal(w, real));
+// W1 as the export computes it in `real`, neuron j in row j - 1, as doubles
+// (exact: a float is a double too).
+std::vector<std::vector<double>> W1_in(const Network_file& n, Export_real real) {
+    std::vector<std::vector<double>> rows;
+    const auto take = [&rows](const auto& w1) {
+        for (const auto& row : w1) rows.emplace_back(row.begin(), row.end());
+    };
+    if (real == Export_real::Long_double)
+        take(Own_W1<double>(n.P, n.r, n.A, n.B, W1_seed, Logistic_step));
+    else if (real == Export_real::Double)
+        take(Own_W1<double>(n.P, n.r, n.A, n.B, Portable_math<double>::Seed, Portable_math<double>::Step));
+    else
+        take(Own_W1<float>(n.P, static_cast<float>(n.r), static_cast<float>(n.A), static_cast<float>(n.B),
+                           Portable_math<float>::Seed, Portable_math<float>::Step));
+    return rows;
+}
+
+std::vector<std::vector<std::string>> W1_literals(const Network_file& n, Export_real real) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& column : W1_in(n, real)) {
+        rows.emplace_back();
+        for (double w : column) rows.back().push_back(Store_literal(w, real));
     }
     return rows;
+}
+
+const char* Arithmetic_of_real(Export_real real) {
+    return real == Export_real::Float ? "float" : real == Export_real::Double ? "double" : "x87";
+}
+
+std::string Approximation_comment(const Network_file& n, const Network_state& s, Export_real real) {
+    if (real == Own_real(n.Arithmetic)) return "";
+    const W1_comparison w1 = Compare_W1(n, s, real);
+    return std::string(" * APPROXIMATE: the network was trained in ") + Arithmetic_name(n.Arithmetic) +
+           ", this export computes in " + Real_name(real) + ".\n * Regenerated in " + Real_name(real) +
+           ", W1 is faithful in its first " + std::to_string(w1.Faithful_columns) + " of " + std::to_string(n.P) +
+           " columns (every weight\n * within 2^-10 of the trained one) and bit for bit the trained one in its first " +
+           std::to_string(w1.Exact_columns) + ".\n * It does not classify exactly as the program does: for an exact export, "
+           "train with\n * quorbel-run --arithmetic " + Arithmetic_of_real(real) + ".\n *\n";
 }
 
 // Text from the network file (or its name) as it may stand in a C comment:
@@ -295,6 +313,58 @@ std::string Far_flash_comment(Export_real real) {
 
 }  // namespace
 
+Export_real Own_real(Arithmetic arithmetic) {
+    switch (arithmetic) {
+        case Arithmetic::Double: return Export_real::Double;
+        case Arithmetic::Float: return Export_real::Float;
+        default: return Export_real::Long_double;
+    }
+}
+
+const char* Real_name(Export_real real) {
+    switch (real) {
+        case Export_real::Long_double: return "long-double";
+        case Export_real::Double: return "double";
+        default: return "float";
+    }
+}
+
+W1_comparison Compare_W1(const Network_file& n, const Network_state& trained, Export_real real) {
+    W1_comparison c;
+    c.P = n.P;
+    const auto w1 = W1_in(n, real);
+    bool exact = true, faithful = true;
+    for (int j = 1; j <= n.P && faithful; ++j) {
+        for (int i = 0; i <= Y_max; ++i) {
+            const double w = w1[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(i)], t = trained.W1[i][j];
+            exact = exact && w == t;
+            faithful = faithful && std::fabs(w - t) <= Faithful_difference;
+        }
+        c.Exact_columns += exact;
+        c.Faithful_columns += faithful;
+    }
+    return c;
+}
+
+std::string Approximation_check(const Network_file& n, const Network_state& trained, Export_real real,
+                                bool approximate) {
+    if (real == Own_real(n.Arithmetic)) return "";
+    const W1_comparison w1 = Compare_W1(n, trained, real);
+    const std::string was = std::string("the network was trained in ") + Arithmetic_name(n.Arithmetic);
+    if (!approximate)
+        throw Quorbel_error("quorbel-export: " + was + "; regenerated in " + Real_name(real) + ", its W1 " +
+                            (w1.Same() ? std::string("is the trained one, but its sums are not")
+                                       : "first differs from the trained W1 in column " +
+                                             std::to_string(w1.Exact_columns + 1)) +
+                            ", so the export would not classify as the network does. Train it with quorbel-run "
+                            "--arithmetic " + Arithmetic_of_real(real) +
+                            " for an exact export, or give --approximate to write this one anyway.");
+    return "quorbel-export: approximate: " + was + "; in " + Real_name(real) + " W1 is faithful in " +
+           std::to_string(w1.Faithful_columns) + " of its " + std::to_string(n.P) +
+           " columns (every weight within 2^-10 of the trained one) and bit for bit the trained one in " +
+           std::to_string(w1.Exact_columns) + "\n";
+}
+
 Export_memory Memory_of(int P, Export_real real, int algorithm) {
     const long S = Store_bytes(real);
     Export_memory m{};
@@ -317,14 +387,14 @@ Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real r
     std::string& h = out.Header;
     h = std::string("/* ") + Exported_header_name + ": the " + name + " network of " + In_comment(origin) + ",\n" +
         " * exported as C99 by quorbel-export: Algorithm-" + std::to_string(algorithm) + ", " + Real_name(real) +
-        ".\n *\n" + Memory_comment(n, real, algorithm) + " *\n" +
+        ".\n *\n" + Approximation_comment(n, s, real) + Memory_comment(n, real, algorithm) + " *\n" +
         " * int quorbel_classify(const unsigned char pixels[784]) takes the 28 x 28 pixels\n"
         " * of one image, 0 to 255, row by row as in the MNIST (IDX) files, and returns\n"
         " * the digit 0 to 9. It depends on nothing but the C library" +
         (real == Export_real::Long_double ? " (sinl, expl: link with -lm)" : " (not even libm)") +
         ",\n * allocates nothing and keeps no state between calls.\n *\n" + Exactness_comment(real) + " *\n" +
         Flash_comment() + (far_flash ? Far_flash_comment(real) : "") + " *\n" + Pixel_scaling_comment() + " *\n" +
-        Outputs_comment() + " *\n" + " * Network: P = " + P + ", r = " + Hex_literal(n.r) + ", A = " + Hex_literal(n.A) +
+        Outputs_comment() + " *\n" + " * Network: trained in " + Arithmetic_name(n.Arithmetic) + ", P = " + P + ", r = " + Hex_literal(n.r) + ", A = " + Hex_literal(n.A) +
         ", B = " + Hex_literal(n.B) + ",\n * T-pattern \"" + In_comment(n.T_pattern_name) + "\", " +
         std::to_string(n.Epochs_run) + " epochs, seed " + std::to_string(n.Seed) + "; fingerprints w1 " + Hex_16(n.W1_print) + ",\n * fh " +
         Hex_16(n.Fh_print) + ", w2 " + Hex_16(n.W2_print) + ".\n */\n" +
@@ -400,11 +470,11 @@ Exported_c Export_c(const Network_file& n, const Network_state& s, Export_real r
     }
     c += "};\n\n";
     if (far_flash) {
-        c += Split_W1_tables(W1_literals(n, s, real), real);
+        c += Split_W1_tables(W1_literals(n, real), real);
     } else if (algorithm == 3) {
         c += "/* W1: row j - 1 holds the 785 weights of hidden neuron j, input 0 (the bias) first. */\n";
         c += "static QUORBEL_CONST quorbel_store quorbel_W1[" + P + "][785] = {\n";
-        const auto rows = W1_literals(n, s, real);
+        const auto rows = W1_literals(n, real);
         for (std::size_t j = 0; j < rows.size(); ++j)
             c += "    {\n" + Rows(rows[j], "        ") + "}" + (j + 1 < rows.size() ? ",\n" : "\n");
         c += "};\n\n";

@@ -17,6 +17,7 @@ namespace {
 
 const char* const Usage =
     "Usage: quorbel-export NETWORK --out DIR [--real long-double|double|float] [--algorithm 1|2|3] [--far-flash]\n"
+    "                      [--approximate]\n"
     "       quorbel-export NETWORK --arduino DIR [--data DIR] [--images N] [--real float|double] [--algorithm 1|2|3]\n";
 
 const char* const Help =
@@ -26,11 +27,15 @@ const char* const Help =
     "the MNIST files. The network file is checked as quorbel-run --load-network checks it.\n"
     "\n"
     "  --out DIR          the folder to write the two files to (made if it is not there)\n"
-    "  --real TYPE        long-double (default): the program's own arithmetic, with\n"
-    "                     sinl and expl, classifying exactly as quorbel-run on this host;\n"
-    "                     double or float: that type throughout, with the export's own\n"
-    "                     sine and exponential, the same bits on every IEEE machine\n"
-    "  --algorithm N      3 (default): W1 as constant data; 2: one column of W1 in RAM;\n"
+    "  --real TYPE        the network's own arithmetic by default: long-double for a\n"
+    "                     network trained in x87 (sinl and expl, exactly as quorbel-run\n"
+    "                     on this host), double or float for one trained with\n"
+    "                     quorbel-run --arithmetic double or float (that type throughout,\n"
+    "                     with the export's own sine and exponential: the program's bits\n"
+    "                     on every IEEE machine)\n"
+    "  --approximate      export in a --real other than the network's own although W1,\n"
+    "                     regenerated in it, is not the trained one; the header and\n"
+    "                     stderr say in how many columns it is faithful\n"    "  --algorithm N      3 (default): W1 as constant data; 2: one column of W1 in RAM;\n"
     "                     1: no W1, every weight regenerated when used\n"
     "  --far-flash        Algorithm-3's W1 in tables of at most 32767 bytes, the most\n"
     "                     avr-gcc takes in one object, for AVRs with more than 64 KiB\n"
@@ -48,8 +53,9 @@ const char* const Help =
     "The header's first comment gives the RAM and read-only memory the choice needs.\n"
     "Before writing, the C is compiled with the system's C compiler (cc or gcc on\n"
     "PATH) to see that it compiles; without one, the files are written unchecked.\n"
-    "Exit status: 0 written; 1 the network file was refused, the C did not compile or\n"
-    "a file was not written;\n"
+    "Exit status: 0 written; 1 the network file was refused, the export would not\n"
+    "compute as the network does (without --approximate), the C did not compile or a\n"
+    "file was not written;\n"
     "2 the command line was not accepted.\n";
 
 struct Usage_error {
@@ -63,6 +69,7 @@ int main(int argc, char** argv) {
     std::optional<Export_real> real_given;
     int algorithm = 3;
     bool far_flash = false;
+    bool approximate = false;
     try {
         for (int k = 1; k < argc; ++k) {
             const std::string arg = argv[k];
@@ -84,6 +91,8 @@ int main(int argc, char** argv) {
                 data = value();
             } else if (arg == "--images") {
                 images = value();
+            } else if (arg == "--approximate") {
+                approximate = true;
             } else if (arg == "--real") {
                 const std::string v = value();
                 if (v == "long-double") real_given = Export_real::Long_double;
@@ -119,11 +128,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const Export_real real = real_given.value_or(arduino ? Export_real::Float : Export_real::Long_double);
-
     try {
         std::error_code error;
         if (arduino) {
+            const Export_real real = real_given.value_or(Export_real::Float);
             std::cerr << Export_arduino_library(*network, *arduino, data.value_or("."),
                                                 Arduino_image_count(images.value_or("4")), real, algorithm);
             return 0;
@@ -134,6 +142,8 @@ int main(int argc, char** argv) {
         const Network_file file = Load_network(*network, *state);
         if (const std::string note = Unchecked_pairs_note(file, Network_source(*network)); !note.empty())
             std::cerr << note << "\n";
+        const Export_real real = real_given.value_or(Own_real(file.Arithmetic));
+        const std::string approximation = Approximation_check(file, *state, real, approximate);
         const Exported_c c =
             Export_c(file, *state, real, algorithm, "\"" + std::filesystem::path(*network).filename().string() + "\"", far_flash);
         const std::string checked = Checked_before_writing(c, *network);
@@ -144,7 +154,7 @@ int main(int argc, char** argv) {
         Write_file_atomically((folder / Exported_header_name).string(), c.Header);
         Write_file_atomically((folder / Exported_source_name).string(), c.Source);
         const Export_memory memory = Memory_of(file.P, real, algorithm);
-        std::cerr << "quorbel-export: wrote " << (folder / Exported_header_name).string() << " and "
+        std::cerr << approximation << "quorbel-export: wrote " << (folder / Exported_header_name).string() << " and "
                   << Exported_source_name << " (RAM " << memory.Ram_bytes << " bytes, read-only "
                   << memory.Rom_bytes << " bytes)" << checked << "\n";
         return 0;
