@@ -8,7 +8,8 @@
 //     independent chains;
 //   - sinl on the 785 seed angles ((i / 784) * pi) / B;
 //   - expl on the arguments the output sigmoids meet on the test images.
-// Then the stages on the real MNIST at P = 25 and P = 200. For each the limit is
+// Then the stages on the real MNIST at P = 25 and P = 200, in x87 and then in
+// double and float (marked so; their limits are the x87 kernels'). For each the limit is
 // its count of multiply-adds, logistic steps, sines and exponentials times the
 // kernels' costs, and the ratio is time / limit. A table of all of them is
 // printed after the run.
@@ -45,6 +46,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "frame/handlers.h"
@@ -54,6 +56,7 @@
 #include "net/fh_parameters.h"
 #include "frame/float_checks.h"
 #include "net/forward_pass.h"
+#include "net/portable_pass.h"
 #include "net/w1_formula.h"
 #include "train/training.h"
 
@@ -116,6 +119,7 @@ struct Bench_program {
     Program program{*state, window, *cache};
     Network_state& s = *state;
     int prepared_P = 0;
+    Arithmetic prepared_arithmetic = Arithmetic::X87;
 
     Bench_program() {
         window.Record_calls = false;
@@ -138,8 +142,10 @@ struct Bench_program {
 
     // W1, W2, fh, the hidden values and one epoch of training at P: the state
     // every stage benchmark of that P starts from.
-    void Prepare(int P) {
-        if (prepared_P == P) return;
+    void Prepare(int P, Arithmetic arithmetic = Arithmetic::X87) {
+        if (prepared_P == P && prepared_arithmetic == arithmetic) return;
+        program.options.Arithmetic = arithmetic;
+        prepared_arithmetic = arithmetic;
         s.P = P;
         Clear_network(s);
         Setting_Array_W1Click(program);
@@ -334,11 +340,18 @@ void Set_counters(benchmark::State& state, double seconds, const Work& work) {
     state.counters["ratio"] = seconds / limit;
 }
 
+// The arithmetic a stage benchmark runs in, from its argument `index` (0 x87,
+// 1 double, 2 float), and the suffix of its name.
+Arithmetic Arithmetic_arg(const benchmark::State& state, int index) {
+    return state.range(index) == 1 ? Arithmetic::Double : state.range(index) == 2 ? Arithmetic::Float : Arithmetic::X87;
+}
+std::string In(Arithmetic a) { return a == Arithmetic::X87 ? "" : std::string(" [") + Arithmetic_name(a) + "]"; }
+
 // Runs one whole stage per iteration, timed by hand; the best run counts.
 template <class Run>
 void Time_stage(benchmark::State& state, const std::string& name, int P, const Work& work, double hidden_macs,
-                Run&& run) {
-    Bench().Prepare(P);
+                Run&& run, Arithmetic arithmetic = Arithmetic::X87) {
+    Bench().Prepare(P, arithmetic);
     double best = 1e30;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -354,7 +367,9 @@ void Time_stage(benchmark::State& state, const std::string& name, int P, const W
 void BM_range_pass(benchmark::State& state) {
     const int P = static_cast<int>(state.range(0));
     Program& p = Bench().program;
-    Time_stage(state, "range pass", P, Hidden_layer_work(P) * N_train, 785.0 * P * N_train, [&] { Range_pass(p); });
+    const Arithmetic a = Arithmetic_arg(state, 1);
+    Time_stage(state, "range pass" + In(a), P, Hidden_layer_work(P) * N_train, 785.0 * P * N_train,
+               [&] { Range_pass(p); }, a);
 }
 
 void BM_fh_stage(benchmark::State& state) {
@@ -367,14 +382,17 @@ void BM_fh_stage(benchmark::State& state) {
 void BM_hidden_values(benchmark::State& state) {
     const int P = static_cast<int>(state.range(0));
     Program& p = Bench().program;
-    Time_stage(state, "hidden values (training set)", P, Hidden_layer_work(P) * N_train, 785.0 * P * N_train,
-               [&] { Fill_hidden_cache(p); });
+    const Arithmetic a = Arithmetic_arg(state, 1);
+    Time_stage(state, "hidden values (training set)" + In(a), P, Hidden_layer_work(P) * N_train, 785.0 * P * N_train,
+               [&] { Fill_hidden_cache(p); }, a);
 }
 
 void BM_epoch(benchmark::State& state) {
     const int P = static_cast<int>(state.range(0));
     Program& p = Bench().program;
-    Time_stage(state, "epoch (cached hidden values)", P, Epoch_step_work(P) * N_train, 0, [&] { Run_epoch(p); });
+    const Arithmetic a = Arithmetic_arg(state, 1);
+    Time_stage(state, "epoch (cached hidden values)" + In(a), P, Epoch_step_work(P) * N_train, 0,
+               [&] { Run_epoch(p); }, a);
 }
 
 void BM_algorithm(benchmark::State& state) {
@@ -382,8 +400,9 @@ void BM_algorithm(benchmark::State& state) {
     const int P = static_cast<int>(state.range(1));
     Program& p = Bench().program;
     void (*click)(Program&) = algorithm == 3 ? Algorithm_3Click : algorithm == 2 ? Algorithm_2Click : Algorithm_1Click;
-    Time_stage(state, "Algorithm-" + std::to_string(algorithm) + " (10000 images)", P,
-               Test_image_work(P, algorithm) * N_test, 785.0 * P * N_test, [&] { click(p); });
+    const Arithmetic a = Arithmetic_arg(state, 2);
+    Time_stage(state, "Algorithm-" + std::to_string(algorithm) + " (10000 images)" + In(a), P,
+               Test_image_work(P, algorithm) * N_test, 785.0 * P * N_test, [&] { click(p); }, a);
 }
 
 // Algorithm-1's loop on the first `images` test images, as its stage runs it
@@ -391,8 +410,9 @@ void BM_algorithm(benchmark::State& state) {
 void BM_algorithm_1_subset(benchmark::State& state) {
     const int P = static_cast<int>(state.range(0));
     const int images = static_cast<int>(state.range(1));
+    const Arithmetic a = Arithmetic_arg(state, 2);
     Bench_program& b = Bench();
-    b.Prepare(P);
+    b.Prepare(P, a);
     Program& p = b.program;
     Network_state& s = b.s;
     double best = 1e30;
@@ -400,15 +420,23 @@ void BM_algorithm_1_subset(benchmark::State& state) {
         const auto start = Clock::now();
         s.Correct_count = 0;
         s.Progress_mark = p.ui.Now();
-        for (int n = 1; n <= images; ++n) {
-            s.Current_sample = n;
-            Pump_when_due(p, s.Progress_mark);
-            Clear_float_status();
-            Forward_pass(s, s.Test_images[n], Regenerated_value{s});
-            Check_float_status();
-            Predict_digit(s);
-            if (s.Test_labels[n] == s.Predicted) ++s.Correct_count;
-        }
+        With_arithmetic(a, [&](auto real) {
+            using R = typename decltype(real)::type;
+            for (int n = 1; n <= images; ++n) {
+                s.Current_sample = n;
+                Pump_when_due(p, s.Progress_mark);
+                Clear_float_status();
+                if constexpr (std::is_same_v<R, long double>) {
+                    Forward_pass(s, s.Test_images[n], Regenerated_value{s});
+                } else {
+                    portable::Value<R> source{s};
+                    portable::Forward_pass<R>(s, s.Test_images[n], source);
+                }
+                Check_float_status();
+                Predict_digit(s);
+                if (s.Test_labels[n] == s.Predicted) ++s.Correct_count;
+            }
+        });
         const double seconds = Seconds_since(start);
         state.SetIterationTime(seconds);
         best = std::min(best, seconds);
@@ -418,7 +446,7 @@ void BM_algorithm_1_subset(benchmark::State& state) {
     const Work work = Test_image_work(P, 1) * N_test;
     Set_counters(state, seconds, work);
     state.counters["scaled_s"] = seconds;
-    Record("Algorithm-1 (10000 images)", P, seconds, work, 785.0 * P * N_test,
+    Record("Algorithm-1 (10000 images)" + In(a), P, seconds, work, 785.0 * P * N_test,
            "first " + std::to_string(images) + " images, scaled x" + std::to_string(static_cast<int>(scale)));
 }
 
@@ -466,16 +494,16 @@ void Register() {
         auto stage = [](const char* name, void (*fn)(benchmark::State&)) {
             return benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond);
         };
-        stage("stage/range_pass", BM_range_pass)->Arg(P)->Iterations(3);
+        stage("stage/range_pass", BM_range_pass)->Args({P, 0})->Iterations(3);
         stage("stage/fh_stage", BM_fh_stage)->Arg(P)->Iterations(small ? 2 : 1);
-        stage("stage/hidden_values", BM_hidden_values)->Arg(P)->Iterations(3);
-        stage("stage/epoch", BM_epoch)->Arg(P)->Iterations(small ? 8 : 6);
-        stage("stage/algorithm", BM_algorithm)->Args({3, P})->Iterations(small ? 5 : 2);
-        stage("stage/algorithm", BM_algorithm)->Args({2, P})->Iterations(small ? 3 : 2);
+        stage("stage/hidden_values", BM_hidden_values)->Args({P, 0})->Iterations(3);
+        stage("stage/epoch", BM_epoch)->Args({P, 0})->Iterations(small ? 8 : 6);
+        stage("stage/algorithm", BM_algorithm)->Args({3, P, 0})->Iterations(small ? 5 : 2);
+        stage("stage/algorithm", BM_algorithm)->Args({2, P, 0})->Iterations(small ? 3 : 2);
         if (small)
-            stage("stage/algorithm", BM_algorithm)->Args({1, P})->Iterations(2);
+            stage("stage/algorithm", BM_algorithm)->Args({1, P, 0})->Iterations(2);
         else  // about 4.5 minutes for all 10000 images
-            stage("stage/algorithm_1_subset", BM_algorithm_1_subset)->Args({P, 200})->Iterations(2);
+            stage("stage/algorithm_1_subset", BM_algorithm_1_subset)->Args({P, 200, 0})->Iterations(2);
         auto per_image = [](const char* name, void (*fn)(benchmark::State&)) {
             return benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
         };
@@ -483,6 +511,23 @@ void Register() {
         per_image("forward/regenerated_column", BM_forward_column)->Arg(P);
         per_image("forward/regenerated_value", BM_forward_value)->Arg(P);
     }
+    // The device arithmetics, stage by stage, against the x87 figures above.
+    for (int arithmetic : {1, 2})
+        for (int P : {25, 200}) {
+            const bool small = P == 25;
+            auto stage = [](const char* name, void (*fn)(benchmark::State&)) {
+                return benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond);
+            };
+            stage("portable/range_pass", BM_range_pass)->Args({P, arithmetic})->Iterations(3);
+            stage("portable/hidden_values", BM_hidden_values)->Args({P, arithmetic})->Iterations(3);
+            stage("portable/epoch", BM_epoch)->Args({P, arithmetic})->Iterations(small ? 8 : 6);
+            stage("portable/algorithm", BM_algorithm)->Args({3, P, arithmetic})->Iterations(small ? 5 : 2);
+            stage("portable/algorithm", BM_algorithm)->Args({2, P, arithmetic})->Iterations(small ? 3 : 2);
+            if (small)
+                stage("portable/algorithm", BM_algorithm)->Args({1, P, arithmetic})->Iterations(2);
+            else
+                stage("portable/algorithm_1_subset", BM_algorithm_1_subset)->Args({P, 200, arithmetic})->Iterations(2);
+        }
     kernels("/again");
 }
 
