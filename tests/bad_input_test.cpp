@@ -647,7 +647,28 @@ TEST(BadInput, W1ParameterTexts) {
                             "quorbel-run: at W1[688][10] (row 688, column 10); the last finite value, W1[688][9], is "
                             "-1.3554929074635063e+154"}),
                      Incomplete, Failed_in("w1_w2", {{"A", 5.0}, {"place", w1_place(688, 10, -1.3554929074635063e+154)}})});
-    EXPECT_EQ(Run_table(cases), 18);
+    // The device arithmetics raise the same errors, in their own range, at the same places.
+    cases.push_back({"r = 2.5 in float", {}, {"--r", "2.5", "--P", "200", "--arithmetic", "float"},
+                     Lines({Error_box("Floating point overflow"),
+                            "quorbel-run: at W1[0][10] (row 0, column 10); the last finite value, W1[0][9], is "
+                            "-3.076391483772676e+33"}),
+                     Incomplete, Failed_in("w1_w2", {{"r", 2.5}, {"arithmetic", "float"},
+                                                     {"place", w1_place(0, 10, -3.076391483772676e+33)}})});
+    cases.push_back({"r = 1e39 in float, beyond the float range", {}, {"--r", "1e39", "--arithmetic", "float"},
+                     Lines({Error_box("Floating point overflow"), "quorbel-run: at W1[0][1] (row 0, column 1)"}),
+                     Incomplete, Failed_in("w1_w2", {{"r", 1e39}, {"place", w1_place(0, 1, nullptr)}})});
+    cases.push_back({"B = 0 in double", {}, {"--B", "0", "--arithmetic", "double"},
+                     Lines({Error_box("Invalid floating point operation"), "quorbel-run: at W1[0][1] (row 0, column 1)"}),
+                     Incomplete, Failed_in("w1_w2", {{"B", 0.0}, {"arithmetic", "double"}, {"place", w1_place(0, 1, nullptr)}})});
+    cases.push_back({"A = 0 in float", {}, {"--A", "0", "--arithmetic", "float"},
+                     Lines({Error_box("Invalid floating point operation"),
+                            "quorbel-run: in fh, neuron 1: Hidden_min = 0, Hidden_max = 0, a range of width 0"}),
+                     Incomplete,
+                     Failed_in("fh", {{"A", 0.0},
+                                      {"arithmetic", "float"},
+                                      {"place", {{"image", nullptr}, {"neuron", 1}, {"hidden_min", 0.0},
+                                                 {"hidden_max", 0.0}}}})});
+    EXPECT_EQ(Run_table(cases), 22);
 }
 
 std::string P_note(const std::string& typed) {

@@ -84,4 +84,13 @@ TEST(PortableMath, DoubleSineAndExponentialKeepDoubleAccuracy) {
     EXPECT_LE(e.exponential, 2.0L);
 }
 
+// A NaN comes back as NaN, at once: the reduction has no k for it, and the
+// exponential's scaling loop would never end.
+TEST(PortableMath, NotANumberComesBackAtOnce) {
+    EXPECT_TRUE(std::isnan(Portable_math<float>::Exp(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(Portable_math<double>::Exp(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(Portable_math<float>::Sin(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(Portable_math<double>::Sin(std::numeric_limits<double>::quiet_NaN())));
+}
+
 }  // namespace
