@@ -118,7 +118,7 @@ TEST(NetworkFile, TheArithmeticIsPartOfTheNetwork) {
         Expect_same(back, n);
         EXPECT_NO_THROW(Install_network(back, *s, Source));
         for (Arithmetic other : {Arithmetic::X87, Arithmetic::Double, Arithmetic::Float}) {
-            if (other == a || other == Arithmetic::Float) continue;  // a float network's values fit any
+            if (other == a) continue;
             Network_file wrong = back;
             wrong.Arithmetic = other;
             EXPECT_NE(Error_of([&] { Install_network(wrong, *s, Source); }).find("the fingerprint of W1"),

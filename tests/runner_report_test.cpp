@@ -339,6 +339,16 @@ TEST(RunnerReport, SpreadOfTheRepeats) {
     }
 }
 
+// The arithmetic of the run, in both reports, as its user's name.
+TEST(RunnerReport, BothReportsNameTheArithmetic) {
+    for (Arithmetic a : {Arithmetic::X87, Arithmetic::Double, Arithmetic::Float}) {
+        Run_result r = Finished_run();
+        r.Arithmetic = a;
+        EXPECT_EQ(Json_report(r)["arithmetic"], Arithmetic_name(a));
+        EXPECT_NE(Text_report(r).find(std::string("\narithmetic=") + Arithmetic_name(a) + "\n"), std::string::npos);
+    }
+}
+
 TEST(RunnerReport, TextShowsWhatTheWindowShowsAtTheEndThenTheCosts) {
     Run_result r = Finished_run();
     r.Seed = 7;
