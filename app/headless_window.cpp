@@ -20,8 +20,14 @@ Date_time Local_date_time_now() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
+#ifdef _WIN32
+    // Windows' tm has no offset from UTC: the local time read as UTC gives it.
+    localtime_s(&local, &seconds);
+    const long long local_seconds = static_cast<long long>(_mkgmtime(&local));
+#else
     localtime_r(&seconds, &local);
     const long long local_seconds = static_cast<long long>(seconds) + local.tm_gmtoff;
+#endif
     const auto ms_fraction =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     constexpr long long Unix_epoch_day = 25569;  // 1970-01-01 as a date-time value

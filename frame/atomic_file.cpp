@@ -3,6 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0  // Windows hands no descriptors to the programs it starts
+#endif
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +29,9 @@ namespace {
 // link whose target is not there yet gives that target, which is then made. The
 // chain stops at a name in /proc, whose links name open files, not paths.
 std::string Link_target(const std::string& path) {
+#ifdef _WIN32
+    return path;  // the C library of Windows follows no links of its own
+#else
     std::string target = path;
     for (int links = 0;; ++links) {
         struct stat info {};
@@ -35,6 +45,7 @@ std::string Link_target(const std::string& path) {
         const std::size_t slash = target.rfind('/');
         target = next.front() == '/' || slash == std::string::npos ? next : target.substr(0, slash + 1) + next;
     }
+#endif
 }
 
 void Write_all(int fd, std::string_view bytes, int& reason) {
@@ -58,6 +69,33 @@ void Write_in_place(const std::string& path, std::string_view bytes, int flags =
     if (reason != 0) Fail(path, reason);
 }
 
+#ifdef _WIN32
+// Windows has neither fchmod nor fsync, and its rename never replaces a file:
+// its own calls do the same.
+int Give_new_file_mode(int) { return 0; }
+int Flush_to_disk(int fd) { return ::_commit(fd); }
+int Replace_file(const std::string& from, const std::string& to) {
+    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
+    switch (::GetLastError()) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: errno = EACCES; break;
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_FILE_NOT_FOUND: errno = ENOENT; break;
+        default: errno = EIO;
+    }
+    return -1;
+}
+#else
+// mkstemp makes the file private; the finished file gets the mode any new file would.
+int Give_new_file_mode(int fd) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return ::fchmod(fd, 0666 & ~mask);
+}
+int Flush_to_disk(int fd) { return ::fsync(fd); }
+int Replace_file(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); }
+#endif
+
 }  // namespace
 
 void Write_file_atomically(const std::string& path, std::string_view bytes) {
@@ -77,15 +115,12 @@ void Write_file_atomically(const std::string& path, std::string_view bytes) {
     if (fd < 0) Fail(path, errno);
     temporary_name = name.data();
 
-    // mkstemp makes the file private; the finished file gets the mode any new file would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
     int reason = 0;
-    if (::fchmod(fd, 0666 & ~mask) != 0) reason = errno;
+    if (Give_new_file_mode(fd) != 0) reason = errno;
     Write_all(fd, bytes, reason);
-    if (reason == 0 && ::fsync(fd) != 0) reason = errno;
+    if (reason == 0 && Flush_to_disk(fd) != 0) reason = errno;
     if (::close(fd) != 0 && reason == 0) reason = errno;
-    if (reason == 0 && std::rename(temporary_name.c_str(), target.c_str()) != 0) reason = errno;
+    if (reason == 0 && Replace_file(temporary_name, target) != 0) reason = errno;
     if (reason != 0) {
         ::unlink(temporary_name.c_str());
         Fail(path, reason);

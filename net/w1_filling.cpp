@@ -59,6 +59,7 @@ void Fill_W1(Network_state& s, Arithmetic arithmetic) {
     const auto store = [&s](int i, int j, double value) { Store_element(s, i, j, value); };
     if (arithmetic == Arithmetic::Double) return portable::Fill_W1<double>(s, store);
     if (arithmetic == Arithmetic::Float) return portable::Fill_W1<float>(s, store);
+    if (!Arithmetic_in_build(arithmetic)) throw Quorbel_error(Arithmetic_not_in_build(arithmetic));
     for (int i = 0; i <= Y_max; ++i) Store_element(s, i, 1, W1_seed(i, s.A, s.B));
     for (int j = 2; j <= s.P; ++j)
         for (int i = 0; i <= Y_max; ++i) Store_element(s, i, j, Logistic_step(s.W1[i][j - 1], s.r));

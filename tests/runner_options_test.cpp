@@ -170,6 +170,40 @@ TEST(RunnerOptions, RefusedCommandLinesSayWhy) {
     }
 }
 
+// A build whose long double is not x87 (ARM64) has double and float only: x87,
+// asked for or the default, is refused with what the build has; help, the
+// version and a loaded network (its file is checked when loaded) still pass.
+TEST(RunnerOptions, ABuildWithoutX87RefusesItAndNamesWhatItHas) {
+    const bool without_x87 = false;
+    const std::string refused =
+        "the x87 arithmetic is not in this build (its long double is not the x87 extended format); it computes in "
+        "double or float";
+    const std::string hint = ": give --arithmetic double or --arithmetic float";
+    const std::pair<Args, std::string> cases[] = {
+        {{"--P", "5"}, refused + ", and x87 is the default" + hint},
+        {{"--arithmetic", "x87"}, refused + hint},
+        {{"--arithmetic=x87", "--seed", "1"}, refused + hint},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args[0]);
+        try {
+            Parse_options(args, without_x87);
+            ADD_FAILURE() << "accepted";
+        } catch (const runner::Usage_error& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+        EXPECT_NO_THROW(Parse_options(args)) << "this build has x87";
+    }
+    for (const Args& accepted : {Args{"--arithmetic", "double"}, Args{"--arithmetic", "float"}, Args{"--help"},
+                                 Args{"--version"}, Args{"--load-network", "net.json"}}) {
+        SCOPED_TRACE(accepted[0]);
+        EXPECT_NO_THROW(Parse_options(accepted, without_x87));
+    }
+    EXPECT_EQ(Arithmetic_names_in_build(without_x87), "double or float");
+    EXPECT_EQ(Arithmetic_names_in_build(true), "x87, double or float");
+    EXPECT_TRUE(Arithmetic_in_build(Arithmetic::X87)) << "x86-64 Linux: long double is x87";
+}
+
 TEST(RunnerMain, ARefusedCommandLineExitsWithTwoAndRunsNothing) {
     std::ostringstream out, err;
     bool window_made = false;

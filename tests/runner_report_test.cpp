@@ -133,6 +133,7 @@ Run_result Finished_run() {
     r.Origin.Version = "v1-3-gabc";
     r.Origin.Start_time = "2026-12-22T10:31:07+01:00";
     r.Origin.Load_average = std::array<double, 3>{0.5, 1.25, 2};
+    r.Origin.X87_math_library = "glibc 2.36";
     r.Origin.Files = {{"Mnist/train-images.idx3-ubyte", std::string(64, 'a')}, {"VMproect/X.VM", std::nullopt}};
     r.Origin.Command_line = {"quorbel-run", "--P", "25"};
     r.Prints = {0x1, 0x22, 0x333, 0x4444, 0xfedcba9876543210ull};
@@ -230,10 +231,15 @@ TEST(RunnerReport, JsonHasExactlyTheKeysInOrderWithTheirTypes) {
     EXPECT_EQ(json["labels"]["network"], "Quorbel-784:25:10");
 
     const auto& origin = json["provenance"];
-    EXPECT_EQ(Keys(origin), (std::vector<std::string>{"version", "compiler", "build_type", "flags", "cpu_model",
-                                                      "cpu_mhz", "host", "start_time", "load_average", "sha256",
-                                                      "network_file", "command_line"}));
+    EXPECT_EQ(Keys(origin),
+              (std::vector<std::string>{"version", "compiler", "build_type", "flags", "x87_math_library", "cpu_model",
+                                        "cpu_mhz", "host", "start_time", "load_average", "sha256", "network_file",
+                                        "command_line"}));
     EXPECT_EQ(origin["version"], "v1-3-gabc");
+    EXPECT_EQ(origin["x87_math_library"], "glibc 2.36");
+    Run_result without_x87 = Finished_run();
+    without_x87.Origin.X87_math_library.clear();
+    EXPECT_TRUE(Json_report(without_x87)["provenance"]["x87_math_library"].is_null()) << "a build without x87";
     EXPECT_TRUE(origin["cpu_mhz"].is_null());
     EXPECT_EQ(origin["load_average"], (nlohmann::ordered_json{0.5, 1.25, 2.0}));
     EXPECT_EQ(origin["sha256"]["Mnist/train-images.idx3-ubyte"], std::string(64, 'a'));

@@ -447,6 +447,9 @@ TEST(RunnerRun, TheProvenanceNamesTheBuildTheDataAndTheCommand) {
                                  std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)")))
         << origin["start_time"];
     EXPECT_EQ(origin["command_line"], Concat({"quorbel-run"}, args));
+    // x87 results depend on the C library's sinl and expl: this build's is glibc.
+    EXPECT_TRUE(std::regex_match(origin["x87_math_library"].get<std::string>(), std::regex(R"(glibc \d+\.\d+)")))
+        << origin["x87_math_library"];
 
     // The MNIST files' hashes are those published with the data set (its
     // SHA256SUMS, of the decompressed files).

@@ -143,6 +143,11 @@ int main(int argc, char** argv) {
         if (const std::string note = Unchecked_pairs_note(file, Network_source(*network)); !note.empty())
             std::cerr << note << "\n";
         const Export_real real = real_given.value_or(Own_real(file.Arithmetic));
+        // W1's long-double literals are the x87 format's: another long double gives other ones.
+        if (real == Export_real::Long_double && !Long_double_is_x87)
+            throw Quorbel_error("quorbel-export: long-double needs the x87 arithmetic, and " +
+                                Arithmetic_not_in_build(Arithmetic::X87) + ": give --real double or float, with " +
+                                "--approximate for a network trained in x87");
         const std::string approximation = Approximation_check(file, *state, real, approximate);
         const Exported_c c =
             Export_c(file, *state, real, algorithm, "\"" + std::filesystem::path(*network).filename().string() + "\"", far_flash);

@@ -2,6 +2,12 @@
 
 #include <stdlib.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#ifdef __GLIBC__
+#include <gnu/libc-version.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -11,6 +17,7 @@
 #include "app/build_info.h"
 #include "frame/paths.h"
 #include "frame/sha256.h"
+#include "state/dimensions.h"
 
 namespace record {
 
@@ -34,18 +41,58 @@ std::string Cpu_info(const std::string& key) {
 
 std::string Host_name() {
     char name[256] = {};
+#ifdef _WIN32
+    DWORD size = sizeof name - 1;
+    if (!::GetComputerNameA(name, &size)) return "";
+#else
     if (::gethostname(name, sizeof name - 1) != 0) return "";
+#endif
     return name;
+}
+
+// The local time of t and its offset from UTC in seconds.
+std::tm Local_time(std::time_t t, long& offset_seconds) {
+    std::tm local{};
+#ifdef _WIN32
+    // Windows' tm has no offset: the local time read as UTC gives it.
+    ::localtime_s(&local, &t);
+    std::tm copy = local;
+    offset_seconds = static_cast<long>(::_mkgmtime(&copy) - t);
+#else
+    ::localtime_r(&t, &local);
+    offset_seconds = local.tm_gmtoff;
+#endif
+    return local;
+}
+
+bool Load_average(std::array<double, 3>& load) {
+#ifdef _WIN32
+    (void)load;
+    return false;  // Windows keeps none
+#else
+    return ::getloadavg(load.data(), 3) == 3;
+#endif
 }
 
 }  // namespace
 
+std::string X87_math_library() {
+    if (!Long_double_is_x87) return "";
+#if defined(__MINGW64_VERSION_STR)
+    return std::string("MinGW-w64 ") + __MINGW64_VERSION_STR + " (its own sinl and expl, not glibc's)";
+#elif defined(__GLIBC__)
+    return std::string("glibc ") + ::gnu_get_libc_version();
+#else
+    return "the C library's";
+#endif
+}
+
 std::string Iso_8601_local(std::time_t t) {
-    std::tm local{};
-    ::localtime_r(&t, &local);
+    long offset = 0;
+    const std::tm local = Local_time(t, offset);
     char text[40];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    const long offset_min = local.tm_gmtoff / 60;
+    const long offset_min = offset / 60;
     const long magnitude = offset_min < 0 ? -offset_min : offset_min;
     char zone[32];
     std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset_min < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
@@ -69,7 +116,8 @@ Provenance Provenance_at_start(const std::vector<std::string>& command_line) {
     p.Host = Host_name();
     p.Start_time = Iso_8601_local(std::time(nullptr));
     std::array<double, 3> load{};
-    if (::getloadavg(load.data(), 3) == 3) p.Load_average = load;
+    if (Load_average(load)) p.Load_average = load;
+    p.X87_math_library = X87_math_library();
     p.Command_line = command_line;
     return p;
 }

@@ -21,6 +21,10 @@ std::vector<File_hash> Data_file_hashes(const std::string& t_pattern_name);
 // 64 lowercase hexadecimal digits; unset when the file cannot be read.
 std::optional<std::string> Sha256_of_file(const std::string& path);
 
+// The C library whose sinl and expl the x87 arithmetic's results depend on
+// ("glibc 2.36", "MinGW-w64 ..."); empty in a build without x87.
+std::string X87_math_library();
+
 // "2026-12-22T10:31:07+01:00": local time, with the offset from UTC.
 std::string Iso_8601_local(std::time_t t);
 

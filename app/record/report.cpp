@@ -173,6 +173,8 @@ nlohmann::ordered_json Provenance_json(const Provenance& o) {
         {"compiler", o.Compiler},
         {"build_type", o.Build_type},
         {"flags", o.Flags},
+        {"x87_math_library", o.X87_math_library.empty() ? nlohmann::ordered_json(nullptr)
+                                                        : nlohmann::ordered_json(o.X87_math_library)},
         {"cpu_model", o.Cpu_model},
         {"cpu_mhz", o.Cpu_mhz ? nlohmann::ordered_json(*o.Cpu_mhz) : nlohmann::ordered_json(nullptr)},
         {"host", o.Host},

@@ -79,6 +79,7 @@ struct Provenance {
     std::string Host;
     std::string Start_time;  // ISO 8601 with the zone: 2026-12-22T10:31:07+01:00
     std::optional<std::array<double, 3>> Load_average;  // 1, 5 and 15 minutes
+    std::string X87_math_library;  // whose sinl and expl x87 runs take; empty: no x87 in the build
     std::vector<File_hash> Files;  // the four MNIST files, then the T-pattern
     std::vector<std::string> Command_line;
     std::optional<Loaded_network> Loaded;  // set when the network was loaded, not trained

@@ -136,7 +136,7 @@ void Parse_algorithms(const std::string& text, Options& options) {
     options.Algorithm_1 = seen[1];
 }
 
-Options Parse_options(const std::vector<std::string>& args) {
+Options Parse_options(const std::vector<std::string>& args, bool x87_in_build) {
     Options options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -224,6 +224,11 @@ Options Parse_options(const std::vector<std::string>& args) {
     if (options.Outputs && !options.Predictions)
         throw Usage_error("--outputs adds columns to the --predictions file: give --predictions FILE too");
     Refuse_one_file_twice(options);
+    // A loaded network's arithmetic is checked with the file.
+    const ::Arithmetic arithmetic = options.Arithmetic.value_or(::Arithmetic::X87);
+    if (!options.Help && !options.Version && !options.Load_network && !Arithmetic_in_build(arithmetic, x87_in_build))
+        throw Usage_error(Arithmetic_not_in_build(arithmetic) + (options.Arithmetic ? "" : ", and x87 is the default") +
+                          ": give --arithmetic double or --arithmetic float");
     return options;
 }
 
@@ -258,7 +263,8 @@ std::string Help_text() {
         "  --arithmetic NAME  what the network is computed in: x87 (default: the x87\n"
         "                     extended format with double stored, as the window), double or\n"
         "                     float (every value and operation of that type, as a device\n"
-        "                     running the exported network computes it, bit for bit)\n"
+        "                     running the exported network computes it, bit for bit); this\n"
+        "                     build has " + Arithmetic_names_in_build() + "\n"
         "  --no-pause         skip the one-second pause with which six stages begin\n"
         "                     (default: keep it, so that the total time is the window's)\n"
         "  --algorithms LIST  the tests to run, for example 3,2 (default 3,2,1); they run in\n"
@@ -291,8 +297,8 @@ std::string Help_text() {
         "\n"
         "Exit status: 0 the run completed; 1 it did not (a missing MNIST file, \"No File\",\n"
         "an unusable T-pattern, a conversion or floating-point error, a network file that\n"
-        "cannot be used) or the repeats of a test gave different outputs; 2 the\n"
-        "command line was not accepted; 3 the run completed with P = 25 because the P given\n"
+        "cannot be used or written) or the repeats of a test gave different outputs; 2 the\n"
+        "command line was not accepted (also x87 in a build without it); 3 the run completed with P = 25 because the P given\n"
         "was not a whole number from 1 to 200; 4 the run completed but its report could not\n"
         "be written to stdout, and went to stderr; 5 the run completed and its report was\n"
         "written, but the network or the predictions could not be written.\n";

@@ -42,8 +42,10 @@ public:
     explicit Usage_error(const std::string& message) : std::runtime_error(message) {}
 };
 
-// The arguments after the program name. Throws Usage_error.
-Options Parse_options(const std::vector<std::string>& args);
+// The arguments after the program name. Throws Usage_error, also for a run in
+// an arithmetic the build has not (`x87_in_build`: this build's by default),
+// asked for or the default.
+Options Parse_options(const std::vector<std::string>& args, bool x87_in_build = Long_double_is_x87);
 
 // "--seed": decimal digits only, 0 to 4294967295. Throws Usage_error.
 std::uint32_t Parse_seed(const std::string& text);
@@ -64,7 +66,7 @@ std::string Help_text();
 // Exit statuses.
 inline constexpr int Exit_complete = 0;
 inline constexpr int Exit_incomplete = 1;   // the run did not complete: an error, "No File", ...
-inline constexpr int Exit_usage = 2;        // the command line was not accepted
+inline constexpr int Exit_usage = 2;        // the command line was not accepted (x87 without it in the build)
 inline constexpr int Exit_corrected = 3;    // the run completed, but with P replaced by the window's 25
 inline constexpr int Exit_report_not_written = 4;  // the run completed, but its report is not as asked
 inline constexpr int Exit_file_not_written = 5;    // the run completed, but a file asked for was not written
