@@ -32,7 +32,8 @@ const char* const Help =
     "                     on this host), double or float for one trained with\n"
     "                     quorbel-run --arithmetic double or float (that type throughout,\n"
     "                     with the export's own sine and exponential: the program's bits\n"
-    "                     on every IEEE machine)\n"
+    "                     on every IEEE machine); long-double only where long double is\n"
+    "                     the x87 format (not on ARM64)\n"
     "  --approximate      export in a --real other than the network's own although W1,\n"
     "                     regenerated in it, is not the trained one; the header and\n"
     "                     stderr say in how many columns it is faithful\n"    "  --algorithm N      3 (default): W1 as constant data; 2: one column of W1 in RAM;\n"
@@ -145,9 +146,8 @@ int main(int argc, char** argv) {
         const Export_real real = real_given.value_or(Own_real(file.Arithmetic));
         // W1's long-double literals are the x87 format's: another long double gives other ones.
         if (real == Export_real::Long_double && !Long_double_is_x87)
-            throw Quorbel_error("quorbel-export: long-double needs the x87 arithmetic, and " +
-                                Arithmetic_not_in_build(Arithmetic::X87) + ": give --real double or float, with " +
-                                "--approximate for a network trained in x87");
+            throw Quorbel_error("quorbel-export: --real long-double needs the x87 arithmetic, and " +
+                                Arithmetic_not_in_build(Arithmetic::X87) + ": give --real double or float");
         const std::string approximation = Approximation_check(file, *state, real, approximate);
         const Exported_c c =
             Export_c(file, *state, real, algorithm, "\"" + std::filesystem::path(*network).filename().string() + "\"", far_flash);

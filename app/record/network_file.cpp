@@ -294,6 +294,10 @@ Network_file Network_from_text(const std::string& text, const std::string& sourc
                    ", and this program knows no other");
         n.Arithmetic = *arithmetic;
     }
+    // Here its W1 could not be regenerated, nor could it be tested.
+    if (!Arithmetic_in_build(n.Arithmetic))
+        c.Fail(std::string("it was trained in ") + Arithmetic_name(n.Arithmetic) + ", and " +
+               Arithmetic_not_in_build(n.Arithmetic));
     n.P = static_cast<std::int32_t>(c.Whole(c.Member("P"), "P", 1, P_limit));
     n.r = c.Real(c.Member("r"), "r");
     n.A = c.Real(c.Member("A"), "A");

@@ -267,10 +267,6 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
         }
         if (const std::string note = Unchecked_pairs_note(*network, Network_source(*load_path)); !note.empty())
             printer.Note(note);
-        if (!Arithmetic_in_build(network->Arithmetic))
-            return fail(Outcome::Not_started, "quorbel-run: the network in \"" + *options.Load_network +
-                                                  "\" was trained in " + Arithmetic_name(network->Arithmetic) + "; " +
-                                                  Arithmetic_not_in_build(network->Arithmetic));
         program.Seed_used = network->Seed;
         program.options.Arithmetic = network->Arithmetic;
         result.Origin.Loaded = Loaded_network{*options.Load_network, Sha256_of_file(*load_path), std::nullopt};
