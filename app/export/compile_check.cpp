@@ -1,5 +1,22 @@
 #include "app/export/compile_check.h"
 
+#include "frame/quorbel_error.h"
+
+#ifdef _WIN32
+
+// The check starts the compiler the POSIX way; on Windows the C is written unchecked, and says so.
+std::optional<std::string> System_c_compiler() { return std::nullopt; }
+
+std::string Checked_before_writing(const Exported_c&, const std::string&) {
+    return "; not compiled, since the check of the C needs a POSIX system";
+}
+
+std::optional<std::string> Compile_problem(const Exported_c&, const std::string&) {
+    return "the check of the C needs a POSIX system";
+}
+
+#else
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +26,6 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
-
-#include "frame/quorbel_error.h"
 
 namespace fs = std::filesystem;
 
@@ -105,3 +120,5 @@ std::optional<std::string> Compile_problem(const Exported_c& c, const std::strin
     for (std::size_t at; (at = first.find(folder)) != std::string::npos;) first.erase(at, folder.size());
     return first;
 }
+
+#endif

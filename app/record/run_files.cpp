@@ -42,7 +42,12 @@ std::optional<std::string> Folder_problem(const std::optional<std::string>& path
     // over it, so that folder must take new files.
     fs::path where = fs::weakly_canonical(fs::absolute(*path, error), error).parent_path();
     if (error) where = folder.empty() ? fs::path(".") : folder;
-    if (::access(where.c_str(), W_OK | X_OK) != 0) {
+#ifdef _WIN32
+    const int wanted = W_OK;  // Windows knows no right to enter a folder
+#else
+    const int wanted = W_OK | X_OK;
+#endif
+    if (::access(where.string().c_str(), wanted) != 0) {
         const int reason = errno;
         return "quorbel-run: cannot write \"" + *path + "\": the folder \"" + where.string() + "\" cannot be written (" +
                std::strerror(reason) + ")";

@@ -13,7 +13,9 @@ int main(int argc, char** argv) {
     // A reader of stderr or stdout that has gone makes the write fail rather than
     // end the run: a lost note must not lose the report, and a report that cannot
     // be written is said so with its own status.
+#ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     runner::Install_stop_on_interrupt(terminal);
     const std::vector<std::string> args(argv + 1, argv + argc);
