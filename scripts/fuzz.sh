@@ -29,7 +29,9 @@ build="$root/build/fuzz"
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$build" --target "fuzz_$name" >/dev/null
+# Fuzzers started side by side share the build folder: one build at a time,
+# since each also writes the build's description anew.
+flock "$build/.build-lock" cmake --build "$build" --target "fuzz_$name" >/dev/null
 
 work="$build/corpus/$name"
 artifacts="$build/artifacts"
