@@ -57,8 +57,17 @@
 #include "frame/float_checks.h"
 #include "net/forward_pass.h"
 #include "net/portable_pass.h"
+#include "net/w1_filling.h"
 #include "net/w1_formula.h"
 #include "train/training.h"
+#include "vector_kernels.h"
+
+#ifdef QUORBEL_BENCH_BLAS
+#include <cblas.h>
+// OpenBLAS's own calls (its cblas.h declares them; another cblas.h may not).
+extern "C" void openblas_set_num_threads(int threads);
+extern "C" char* openblas_get_config(void);
+#endif
 
 #ifndef QUORBEL_MNIST_DIR
 #define QUORBEL_MNIST_DIR ""
@@ -168,7 +177,19 @@ Bench_program& Bench() {
 
 struct Kernel_costs {
     double mac = 0, step = 0, sine = 0, exp = 0;
-} Costs;
+    bool Complete() const { return mac > 0 && step > 0 && sine > 0 && exp > 0; }
+};
+Kernel_costs Costs;  // the x87 kernels
+// The vector kernels of double and float; a "sine" there is a whole seed.
+Kernel_costs Vector_costs_double, Vector_costs_float;
+
+template <class T>
+Kernel_costs& Vector_costs() {
+    return sizeof(T) == 8 ? Vector_costs_double : Vector_costs_float;
+}
+const Kernel_costs* Vector_costs_of(Arithmetic a) {
+    return a == Arithmetic::Double ? &Vector_costs_double : a == Arithmetic::Float ? &Vector_costs_float : nullptr;
+}
 
 // Runs `pass` once per benchmark iteration and returns the best time of one pass.
 template <class Pass>
@@ -288,15 +309,169 @@ void BM_kernel_expl(benchmark::State& state) {
 }
 
 // ---------------------------------------------------------------------------
+// The vector limit kernels of double and float (bench/vector_kernels.h): the
+// same four operations in T on independent lanes at the widest registers, each
+// first checked against the scalar formula of net/portable_math.h. Their
+// costs are per value (per lane), so that a stage's count of operations times
+// them is the time its work takes at the machine's full vector width.
+
+template <class T>
+struct Vector_set {
+    vector_kernels::Kernels<T> kernels = vector_kernels::Widest<T>();
+    vector_kernels::Constants<T> constants = vector_kernels::Make_constants<T>();
+};
+
+template <class T>
+const Vector_set<T>& Vectors() {
+    static const Vector_set<T> set;
+    return set;
+}
+
+template <class T>
+const char* Type_name() {
+    return sizeof(T) == 8 ? "double" : "float";
+}
+
+// The distance in units in the last place between two finite values of T.
+template <class T>
+double Ulps(T a, T b) {
+    using Bits = std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>;
+    auto ordered = [](T x) {
+        Bits bits;
+        std::memcpy(&bits, &x, sizeof x);
+        return static_cast<double>(bits < 0 ? std::numeric_limits<Bits>::min() - bits : bits);
+    };
+    return std::abs(ordered(a) - ordered(b));
+}
+
+std::string Vector_width_note() {
+    const auto& d = Vectors<double>().kernels;
+    const auto& f = Vectors<float>().kernels;
+    return std::string(d.isa) + ", " + std::to_string(d.lanes) + " double or " + std::to_string(f.lanes) +
+           " float lanes";
+}
+
+int Padded(int count, int lanes) { return (count + lanes - 1) / lanes * lanes; }
+
+// The first `Tile_images` test images' inputs against W1's columns, repeated
+// across the tile's neurons; the lanes must give the scalar sums' bits.
+template <class T>
+void BM_vector_multiply_add(benchmark::State& state) {
+    using namespace vector_kernels;
+    Bench_program& b = Bench();
+    b.Prepare(25);
+    Network_state& s = b.s;
+    const Kernels<T>& k = Vectors<T>().kernels;
+    const int M = k.tile_neurons;
+    std::vector<T> y(static_cast<std::size_t>(Tile_images) * Inputs), w(static_cast<std::size_t>(Inputs) * M);
+    for (int image = 0; image < Tile_images; ++image) portable::Input(s.Test_images[1 + image], &y[image * Inputs]);
+    for (int i = 0; i < Inputs; ++i)
+        for (int u = 0; u < M; ++u) w[static_cast<std::size_t>(i) * M + u] = static_cast<T>(s.W1[i][1 + u % s.P]);
+    std::vector<T> sums(static_cast<std::size_t>(Tile_images) * M);
+    k.multiply_add(y.data(), w.data(), sums.data());
+    for (int image = 0; image < Tile_images; ++image)
+        for (int u = 0; u < M; ++u) {
+            T acc = 0;
+            for (int i = 0; i < Inputs; ++i) acc = y[image * Inputs + i] * w[static_cast<std::size_t>(i) * M + u] + acc;
+            if (std::memcmp(&acc, &sums[static_cast<std::size_t>(image) * M + u], sizeof acc) != 0)
+                return state.SkipWithError("the kernel's sums differ from the scalar sums");
+        }
+    const double best = Best_pass(state, [&] {
+        k.multiply_add(y.data(), w.data(), sums.data());
+        benchmark::DoNotOptimize(sums.data());
+    });
+    state.counters["lanes"] = k.lanes;
+    Report_kernel(state, best, static_cast<double>(Tile_images) * M * Inputs, Vector_costs<T>().mac);
+}
+
+// W1's first column, 24 sweeps of steps, as the x87 kernel; every lane is
+// checked against Portable_math<T>::Step.
+template <class T>
+void BM_vector_logistic_step(benchmark::State& state) {
+    Bench_program& b = Bench();
+    b.Prepare(25);
+    Network_state& s = b.s;
+    const auto& k = Vectors<T>().kernels;
+    constexpr int Sweeps = 24;
+    const int count = Padded(Y_max + 1, k.lanes);
+    std::vector<T> start(count), column(count), scalar(Y_max + 1);
+    for (int i = 0; i < count; ++i) start[i] = static_cast<T>(s.W1[i <= Y_max ? i : 0][1]);
+    const T r = static_cast<T>(s.r);
+    column = start;
+    k.logistic_steps(column.data(), count, r, Sweeps);
+    for (int i = 0; i <= Y_max; ++i) {
+        T w = start[i];
+        for (int t = 0; t < Sweeps; ++t) w = Portable_math<T>::Step(w, r);
+        if (std::memcmp(&w, &column[i], sizeof w) != 0)
+            return state.SkipWithError("the kernel's steps differ from Portable_math's");
+    }
+    const double best = Best_pass(state, [&] {
+        std::copy(start.begin(), start.end(), column.begin());
+        k.logistic_steps(column.data(), count, r, Sweeps);
+        benchmark::DoNotOptimize(column.data());
+    });
+    state.counters["lanes"] = k.lanes;
+    Report_kernel(state, best, (Y_max + 1) * Sweeps, Vector_costs<T>().step);
+}
+
+// The whole seed of each of the 785 rows (angle, sine, times A).
+template <class T>
+void BM_vector_seed(benchmark::State& state) {
+    Bench_program& b = Bench();
+    b.Prepare(25);
+    Network_state& s = b.s;
+    const auto& set = Vectors<T>();
+    const auto& k = set.kernels;
+    const int count = Padded(Y_max + 1, k.lanes);
+    const T A = static_cast<T>(s.A), B = static_cast<T>(s.B);
+    std::vector<T> seeds(count);
+    k.seeds(count, A, B, set.constants, seeds.data());
+    double worst = 0;
+    for (int i = 0; i <= Y_max; ++i) worst = std::max(worst, Ulps(seeds[i], Portable_math<T>::Seed(i, A, B)));
+    const double best = Best_pass(state, [&] {
+        k.seeds(count, A, B, set.constants, seeds.data());
+        benchmark::DoNotOptimize(seeds.data());
+    });
+    state.counters["lanes"] = k.lanes;
+    state.counters["max_ulp_vs_scalar"] = worst;
+    Report_kernel(state, best, Y_max + 1, Vector_costs<T>().sine);
+}
+
+template <class T>
+void BM_vector_exp(benchmark::State& state) {
+    Bench_program& b = Bench();
+    b.Prepare(25);
+    const auto& set = Vectors<T>();
+    const auto& k = set.kernels;
+    const std::vector<long double> arguments = Sigmoid_arguments(b);
+    const int count = Padded(static_cast<int>(arguments.size()), k.lanes);
+    std::vector<T> x(count), result(count);
+    for (int i = 0; i < count; ++i) x[i] = static_cast<T>(arguments[i % arguments.size()]);
+    k.exps(x.data(), count, set.constants, result.data());
+    double worst = 0;
+    for (int i = 0; i < count; ++i) worst = std::max(worst, Ulps(result[i], Portable_math<T>::Exp(x[i])));
+    const double best = Best_pass(state, [&] {
+        k.exps(x.data(), count, set.constants, result.data());
+        benchmark::DoNotOptimize(result.data());
+    });
+    state.counters["lanes"] = k.lanes;
+    state.counters["max_ulp_vs_scalar"] = worst;
+    Report_kernel(state, best, count, Vector_costs<T>().exp);
+}
+
+// ---------------------------------------------------------------------------
 // The stages.
 
 struct Work {
     double macs = 0, steps = 0, sines = 0, exps = 0;
     Work operator*(double n) const { return {macs * n, steps * n, sines * n, exps * n}; }
-    double Limit_ns() const { return macs * Costs.mac + steps * Costs.step + sines * Costs.sine + exps * Costs.exp; }
+    double Limit_ns(const Kernel_costs& c = Costs) const {
+        return macs * c.mac + steps * c.step + sines * c.sine + exps * c.exp;
+    }
 };
 
 Work Hidden_layer_work(int P) { return {785.0 * P, 0, 0, 0}; }
+Work W1_filling_work(int P) { return {0, 785.0 * (P - 1), 785, 0}; }
 Work Epoch_step_work(int P) { return {20.0 * (P + 1), 0, 0, 10}; }
 Work Test_image_work(int P, int algorithm) {
     Work w{785.0 * P + 10.0 * (P + 1), 0, 0, 10};
@@ -314,16 +489,17 @@ struct Row {
     std::string stage;
     int P;
     double seconds;  // measured, per stage (or per image)
-    Work work;       // its limit comes from the kernels' final costs
+    Work work;       // its limits come from the kernels' final costs
     double ns_per_mac;
     std::string note;
+    Arithmetic arithmetic;  // double and float rows have a vector limit too
 };
 std::vector<Row> Table;
 std::map<std::string, std::size_t> Table_index;
 
 void Record(const std::string& stage, int P, double seconds, const Work& work, double hidden_macs,
-            const std::string& note = "") {
-    Row row{stage, P, seconds, work, hidden_macs > 0 ? seconds * 1e9 / hidden_macs : 0, note};
+            const std::string& note = "", Arithmetic arithmetic = Arithmetic::X87) {
+    Row row{stage, P, seconds, work, hidden_macs > 0 ? seconds * 1e9 / hidden_macs : 0, note, arithmetic};
     const std::string key = stage + "/" + std::to_string(P);
     const auto found = Table_index.find(key);
     if (found == Table_index.end()) {
@@ -334,10 +510,16 @@ void Record(const std::string& stage, int P, double seconds, const Work& work, d
     }
 }
 
-void Set_counters(benchmark::State& state, double seconds, const Work& work) {
+// The limits known so far; the table recomputes them from the final costs.
+void Set_counters(benchmark::State& state, double seconds, const Work& work, Arithmetic arithmetic) {
     const double limit = work.Limit_ns() * 1e-9;
     state.counters["limit_ms"] = limit * 1e3;
     state.counters["ratio"] = seconds / limit;
+    if (const Kernel_costs* vector = Vector_costs_of(arithmetic); vector && vector->Complete()) {
+        const double vector_limit = work.Limit_ns(*vector) * 1e-9;
+        state.counters["vector_limit_ms"] = vector_limit * 1e3;
+        state.counters["vector_ratio"] = seconds / vector_limit;
+    }
 }
 
 // The arithmetic a stage benchmark runs in, from its argument `index` (0 x87,
@@ -360,8 +542,16 @@ void Time_stage(benchmark::State& state, const std::string& name, int P, const W
         state.SetIterationTime(seconds);
         best = std::min(best, seconds);
     }
-    Set_counters(state, best, work);
-    Record(name, P, best, work, hidden_macs);
+    Set_counters(state, best, work, arithmetic);
+    Record(name, P, best, work, hidden_macs, "", arithmetic);
+}
+
+void BM_w1_filling(benchmark::State& state) {
+    const int P = static_cast<int>(state.range(0));
+    Network_state& s = Bench().s;
+    const Arithmetic a = Arithmetic_arg(state, 1);
+    // The same W1 again: the stages after this one find the state unchanged.
+    Time_stage(state, "W1 filling" + In(a), P, W1_filling_work(P), 0, [&] { Fill_W1(s, a); }, a);
 }
 
 void BM_range_pass(benchmark::State& state) {
@@ -444,10 +634,10 @@ void BM_algorithm_1_subset(benchmark::State& state) {
     const double scale = static_cast<double>(N_test) / images;
     const double seconds = best * scale;
     const Work work = Test_image_work(P, 1) * N_test;
-    Set_counters(state, seconds, work);
+    Set_counters(state, seconds, work, a);
     state.counters["scaled_s"] = seconds;
     Record("Algorithm-1 (10000 images)" + In(a), P, seconds, work, 785.0 * P * N_test,
-           "first " + std::to_string(images) + " images, scaled x" + std::to_string(static_cast<int>(scale)));
+           "first " + std::to_string(images) + " images, scaled x" + std::to_string(static_cast<int>(scale)), a);
 }
 
 // The pass over batches of consecutive test images; the best batch counts.
@@ -468,7 +658,7 @@ void Forward_per_image(benchmark::State& state, const char* name, int algorithm)
     });
     const double seconds = best / batch;
     const Work work = Test_image_work(P, algorithm);
-    Set_counters(state, seconds, work);
+    Set_counters(state, seconds, work, Arithmetic::X87);
     state.counters["ns_per_hidden_mac"] = seconds * 1e9 / (785.0 * P);
     Record(std::string("forward pass per image, ") + name, P, seconds, work, 785.0 * P);
 }
@@ -476,6 +666,77 @@ void Forward_per_image(benchmark::State& state, const char* name, int algorithm)
 void BM_forward_stored(benchmark::State& state) { Forward_per_image<Stored_matrix>(state, "stored matrix", 3); }
 void BM_forward_column(benchmark::State& state) { Forward_per_image<Regenerated_column>(state, "regenerated column", 2); }
 void BM_forward_value(benchmark::State& state) { Forward_per_image<Regenerated_value>(state, "regenerated value", 1); }
+
+// The hidden sums of all 60000 training images as one matrix product on one
+// thread, C = Y W1 (60000 x 785 times 785 x P): what a researcher would
+// otherwise run, and the mark the bit-exact range pass is measured against.
+// BLAS may fuse and reorder, so its sums are checked only to rounding.
+#ifdef QUORBEL_BENCH_BLAS
+std::map<std::pair<int, int>, double> Blas_seconds;  // (bytes of T, P) -> best time
+int Blas_key_bytes(Arithmetic a) { return a == Arithmetic::Double ? 8 : 4; }
+
+template <class T>
+const std::vector<T>& Training_inputs() {
+    // The bench's T-pattern is the identity: the records are the inputs' order.
+    static const std::vector<T> inputs = [] {
+        Network_state& s = Bench().s;
+        std::vector<T> y(static_cast<std::size_t>(N_train) * vector_kernels::Inputs);
+        for (int n = 1; n <= N_train; ++n)
+            portable::Input(s.Train_images[n], &y[static_cast<std::size_t>(n - 1) * vector_kernels::Inputs]);
+        return y;
+    }();
+    return inputs;
+}
+
+void Gemm(const double* y, const double* w, double* c, int P) {
+    cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, N_train, P, vector_kernels::Inputs, 1.0, y,
+                vector_kernels::Inputs, w, P, 0.0, c, P);
+}
+void Gemm(const float* y, const float* w, float* c, int P) {
+    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, N_train, P, vector_kernels::Inputs, 1.0f, y,
+                vector_kernels::Inputs, w, P, 0.0f, c, P);
+}
+
+template <class T>
+void BM_blas_hidden_sums(benchmark::State& state) {
+    constexpr int Inputs = vector_kernels::Inputs;
+    const int P = static_cast<int>(state.range(0));
+    Bench_program& b = Bench();
+    b.Prepare(P, b.prepared_arithmetic);  // W1 of any arithmetic serves, as T
+    Network_state& s = b.s;
+    openblas_set_num_threads(1);
+    const std::vector<T>& y = Training_inputs<T>();
+    std::vector<T> w(static_cast<std::size_t>(Inputs) * P), c(static_cast<std::size_t>(N_train) * P);
+    for (int i = 0; i < Inputs; ++i)
+        for (int j = 1; j <= P; ++j) w[static_cast<std::size_t>(i) * P + j - 1] = static_cast<T>(s.W1[i][j]);
+    Gemm(y.data(), w.data(), c.data(), P);
+    // The first images' sums against the scalar ones, within the rounding of 785 terms.
+    const double tolerance = 4 * Inputs * std::numeric_limits<T>::epsilon();
+    for (int n = 0; n < 16; ++n)
+        for (int j = 0; j < P; ++j) {
+            T acc = 0;
+            double size = 0;
+            for (int i = 0; i < Inputs; ++i) {
+                const T term = y[static_cast<std::size_t>(n) * Inputs + i] * w[static_cast<std::size_t>(i) * P + j];
+                acc = term + acc;
+                size += std::abs(static_cast<double>(term));
+            }
+            if (std::abs(static_cast<double>(c[static_cast<std::size_t>(n) * P + j]) - acc) > tolerance * size)
+                return state.SkipWithError("the BLAS product differs from the scalar sums");
+        }
+    double best = 1e30;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        Gemm(y.data(), w.data(), c.data(), P);
+        benchmark::DoNotOptimize(c.data());
+        const double seconds = Seconds_since(start);
+        state.SetIterationTime(seconds);
+        best = std::min(best, seconds);
+    }
+    state.counters["GFLOPS"] = 2.0 * N_train * Inputs * P / best * 1e-9;
+    Blas_seconds[{static_cast<int>(sizeof(T)), P}] = best;
+}
+#endif
 
 void Register() {
     auto kernels = [](const char* suffix) {
@@ -486,6 +747,17 @@ void Register() {
         kernel("kernel/logistic_step_785_chains", BM_kernel_logistic_step);
         kernel("kernel/sinl_seed_angles", BM_kernel_sinl);
         kernel("kernel/expl_sigmoid_arguments", BM_kernel_expl);
+        auto vector = [suffix](const char* name, void (*fn)(benchmark::State&)) {
+            benchmark::RegisterBenchmark((std::string(name) + suffix).c_str(), fn)->MinTime(0.5);
+        };
+        vector("vector/double/multiply_add_tile", BM_vector_multiply_add<double>);
+        vector("vector/double/logistic_step_785_chains", BM_vector_logistic_step<double>);
+        vector("vector/double/seed_785_rows", BM_vector_seed<double>);
+        vector("vector/double/exp_sigmoid_arguments", BM_vector_exp<double>);
+        vector("vector/float/multiply_add_tile", BM_vector_multiply_add<float>);
+        vector("vector/float/logistic_step_785_chains", BM_vector_logistic_step<float>);
+        vector("vector/float/seed_785_rows", BM_vector_seed<float>);
+        vector("vector/float/exp_sigmoid_arguments", BM_vector_exp<float>);
     };
     kernels("");
 
@@ -494,6 +766,7 @@ void Register() {
         auto stage = [](const char* name, void (*fn)(benchmark::State&)) {
             return benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond);
         };
+        stage("stage/w1_filling", BM_w1_filling)->Args({P, 0})->Iterations(20);
         stage("stage/range_pass", BM_range_pass)->Args({P, 0})->Iterations(3);
         stage("stage/fh_stage", BM_fh_stage)->Arg(P)->Iterations(small ? 2 : 1);
         stage("stage/hidden_values", BM_hidden_values)->Args({P, 0})->Iterations(3);
@@ -518,6 +791,7 @@ void Register() {
             auto stage = [](const char* name, void (*fn)(benchmark::State&)) {
                 return benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond);
             };
+            stage("portable/w1_filling", BM_w1_filling)->Args({P, arithmetic})->Iterations(20);
             stage("portable/range_pass", BM_range_pass)->Args({P, arithmetic})->Iterations(3);
             stage("portable/hidden_values", BM_hidden_values)->Args({P, arithmetic})->Iterations(3);
             stage("portable/epoch", BM_epoch)->Args({P, arithmetic})->Iterations(small ? 8 : 6);
@@ -528,6 +802,15 @@ void Register() {
             else
                 stage("portable/algorithm_1_subset", BM_algorithm_1_subset)->Args({P, 200, arithmetic})->Iterations(2);
         }
+#ifdef QUORBEL_BENCH_BLAS
+    for (int P : {200, 25}) {  // P = 200 is prepared already
+        auto product = [](const char* name, void (*fn)(benchmark::State&)) {
+            return benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond);
+        };
+        product("blas/hidden_sums_double", BM_blas_hidden_sums<double>)->Arg(P)->Iterations(3);
+        product("blas/hidden_sums_float", BM_blas_hidden_sums<float>)->Arg(P)->Iterations(3);
+    }
+#endif
     kernels("/again");
 }
 
@@ -559,22 +842,72 @@ std::string Time_text(double seconds) {
     return text;
 }
 
+void Print_costs(const char* name, const Kernel_costs& c, const char* sine, const char* exp) {
+    std::printf("%s: multiply-add %.3f ns, logistic step %.3f ns, %s %.1f ns, %s %.1f ns\n", name, c.mac, c.step, sine,
+                c.sine, exp, c.exp);
+}
+
+#ifdef QUORBEL_BENCH_BLAS
+const Row* Find_row(const std::string& stage, int P) {
+    const auto found = Table_index.find(stage + "/" + std::to_string(P));
+    return found == Table_index.end() ? nullptr : &Table[found->second];
+}
+
+#endif
+
+// The range pass (fh's pass over the training images) against the BLAS product
+// of the same size, in each arithmetic.
+void Print_blas_table() {
+#ifdef QUORBEL_BENCH_BLAS
+    std::printf("\nHidden sums of the 60000 training images (785 inputs x P) against one BLAS product on one thread\n"
+                "(%s):\n\n",
+                openblas_get_config());
+    std::printf("| Arithmetic | P | range pass | BLAS product | range pass / BLAS |\n");
+    std::printf("|---|---:|---:|---:|---:|\n");
+    for (Arithmetic a : {Arithmetic::Double, Arithmetic::Float})
+        for (int P : {25, 200}) {
+            const Row* pass = Find_row(std::string("range pass") + In(a), P);
+            const auto blas = Blas_seconds.find({Blas_key_bytes(a), P});
+            if (!pass || blas == Blas_seconds.end()) continue;
+            std::printf("| %s | %d | %s | %s | %.2f |\n", Arithmetic_name(a), P, Time_text(pass->seconds).c_str(),
+                        Time_text(blas->second).c_str(), pass->seconds / blas->second);
+        }
+#else
+    std::printf("\nNo BLAS product: OpenBLAS (libopenblas-dev) was not found when the build was configured.\n");
+#endif
+}
+
 void Print_table() {
-    if (Costs.mac == 0 || Costs.step == 0 || Costs.sine == 0 || Costs.exp == 0)
-        std::printf("\nThe kernels did not all run: the limits below lack their costs.\n");
+    const Kernel_costs& vd = Vector_costs_double;
+    const Kernel_costs& vf = Vector_costs_float;
+    if (!Costs.Complete() || !vd.Complete() || !vf.Complete())
+        std::printf("\nThe kernels did not all run: some limits below lack their costs.\n");
     std::printf("\nProcessor: %s\n", Processor_name().c_str());
-    std::printf("Kernels: multiply-add %.3f ns, logistic step %.3f ns, sinl %.1f ns, expl %.1f ns\n\n", Costs.mac,
-                Costs.step, Costs.sine, Costs.exp);
-    std::printf("| Stage | P | Time | Limit | Ratio | ns per hidden multiply-add |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    Print_costs("x87 kernels", Costs, "sinl", "expl");
+    std::printf("Vector kernels (%s), per value:\n", Vector_width_note().c_str());
+    Print_costs("  double", vd, "seed", "exp");
+    Print_costs("  float", vf, "seed", "exp");
+    std::printf("\nLimit: the work at the x87 kernels' costs. Vector limit (double and float): the same work at\n"
+                "the vector kernels' costs, the fastest the machine's vectors do it.\n\n");
+    std::printf("| Stage | P | Time | Limit | Ratio | Vector limit | Ratio | ns per hidden multiply-add |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Row& row : Table) {
         char mac[32] = "";
         if (row.ns_per_mac > 0) std::snprintf(mac, sizeof mac, "%.3f", row.ns_per_mac);
         const double limit = row.work.Limit_ns() * 1e-9;
-        std::printf("| %s%s | %d | %s | %s | %.2f | %s |\n", row.stage.c_str(),
+        std::string vector_limit, vector_ratio;
+        if (const Kernel_costs* vector = Vector_costs_of(row.arithmetic)) {
+            const double seconds = row.work.Limit_ns(*vector) * 1e-9;
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, "%.2f", row.seconds / seconds);
+            vector_limit = Time_text(seconds);
+            vector_ratio = ratio;
+        }
+        std::printf("| %s%s | %d | %s | %s | %.2f | %s | %s | %s |\n", row.stage.c_str(),
                     row.note.empty() ? "" : (" (" + row.note + ")").c_str(), row.P, Time_text(row.seconds).c_str(),
-                    Time_text(limit).c_str(), row.seconds / limit, mac);
+                    Time_text(limit).c_str(), row.seconds / limit, vector_limit.c_str(), vector_ratio.c_str(), mac);
     }
+    Print_blas_table();
     std::fflush(stdout);
 }
 

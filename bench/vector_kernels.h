@@ -1,0 +1,78 @@
+#pragma once
+// The vector limit kernels of the double and float arithmetics: the operations
+// of net/network_math.inc and of the portable sums, each lane an independent
+// value computed in the scalar order, at the widest vector registers this
+// processor has (chosen at run time: AVX-512, AVX2 or SSE2 on x86-64; the
+// compiler's generic 16-byte vectors elsewhere). Nothing is fused
+// (-ffp-contract=off), so every lane gives the scalar formula's bits; the
+// benchmark checks them against net/portable_math.h before it trusts a figure.
+//
+// The sine and exponential kernels compute their constants (the Taylor
+// coefficients 1/n!, and pi / 2 and ln 2 split into 12-bit parts, which is
+// what network_math.inc's table holds) from pi and ln 2 rather than repeating
+// that table; tests/bench_vector_kernels_test.cpp checks every kernel's bits.
+#include <string>
+
+namespace vector_kernels {
+
+// Inputs of one sum: Y[0] = 1 and the 784 pixels.
+constexpr int Inputs = 785;
+// The multiply-add kernel's register tile: this many images, each against
+// Tile_vectors registers of neurons.
+constexpr int Tile_images = 4;
+constexpr int Tile_vectors = 3;
+
+// The polynomials' degrees, those of network_math.inc (float's are the short
+// ones), and so the number of Horner coefficients of each.
+template <class T>
+inline constexpr int Sin_degree = sizeof(T) == 8 ? 19 : 9;
+template <class T>
+inline constexpr int Cos_degree = sizeof(T) == 8 ? 18 : 10;
+template <class T>
+inline constexpr int Exp_degree = sizeof(T) == 8 ? 13 : 7;
+template <class T>
+inline constexpr int Sin_terms = (Sin_degree<T> - 3) / 2 + 1;  // r^3 .. r^degree, odd
+template <class T>
+inline constexpr int Cos_terms = Cos_degree<T> / 2;  // r^2 .. r^degree, even
+template <class T>
+inline constexpr int Exp_terms = Exp_degree<T>;  // r^1 .. r^degree, inside 1 + r p
+
+template <class T>
+struct Constants {
+    T pi;                     // pi in T
+    T half_pi_inverse;        // 2 / pi
+    T half_pi_parts[5];       // pi / 2 = the sum of these, 12 significant bits each
+    T ln2_inverse;            // 1 / ln 2
+    T ln2_parts[5];           // ln 2, likewise
+    T exp_limit;              // exp(x) = 0 below -limit; x is taken as limit above it
+    // Horner's coefficients, highest power first: +-1/n!
+    T sin[Sin_terms<T>], cos[Cos_terms<T>], exp[Exp_terms<T>];
+};
+
+// The kernels of one type at the chosen width.
+template <class T>
+struct Kernels {
+    int lanes = 0;           // values per register
+    const char* isa = "";    // "AVX-512", "AVX2", "SSE2" or "generic"
+    // Tile_images sums of Inputs terms for each of tile_neurons neurons, every
+    // term sums = y * w + sums in T: y holds Tile_images rows of Inputs values,
+    // w has Inputs rows of tile_neurons weights, sums gets Tile_images rows.
+    int tile_neurons = 0;
+    void (*multiply_add)(const T* y, const T* w, T* sums) = nullptr;
+    // `sweeps` logistic steps w = 1 - (r * w) * w of each of the `count` chains
+    // in `column` (count a multiple of lanes), in place.
+    void (*logistic_steps)(T* column, int count, T r, int sweeps) = nullptr;
+    // W1's seed column: out[i] = A * sin(((i / 784) * pi) / B) for i < count
+    // (a multiple of lanes).
+    void (*seeds)(int count, T A, T B, const Constants<T>& c, T* out) = nullptr;
+    // out[i] = exp(x[i]) for i < count (a multiple of lanes).
+    void (*exps)(const T* x, int count, const Constants<T>& c, T* out) = nullptr;
+};
+
+template <class T>
+Kernels<T> Widest();  // the widest kernels this processor runs
+
+template <class T>
+Constants<T> Make_constants();
+
+}  // namespace vector_kernels
