@@ -8,21 +8,28 @@
 //     independent chains;
 //   - sinl on the 785 seed angles ((i / 784) * pi) / B;
 //   - expl on the arguments the output sigmoids meet on the test images.
+// The same four in double and in float are vector kernels (bench/vector_kernels.h):
+// independent lanes at the widest registers the processor has, a sine counted
+// with its whole seed (angle, sine, times A), every lane checked against the
+// portable formula's bits.
 // Then the stages on the real MNIST at P = 25 and P = 200, in x87 and then in
-// double and float (marked so; their limits are the x87 kernels'). For each the limit is
-// its count of multiply-adds, logistic steps, sines and exponentials times the
-// kernels' costs, and the ratio is time / limit. A table of all of them is
-// printed after the run.
+// double and float (marked so). For each the x87 limit is its count of
+// multiply-adds, logistic steps, sines and exponentials times the x87 kernels'
+// costs; a double or float stage also has a vector limit, the same count times
+// its type's vector costs. A ratio is time / limit. Last, the hidden sums of the
+// 60000 training images as one OpenBLAS product on one thread, when the build
+// has OpenBLAS. Tables of all of them are printed after the run.
 //
 // Counted per image (the W2 update, a product added into a weight, counts as a
 // multiply-add):
+//   W1 filling (once)          785 sines, 785 (P - 1) steps
 //   range pass, hidden values  785 P multiply-adds (the fh stage: 61000 images)
 //   training step (cached)     20 (P + 1) multiply-adds, 10 exponentials
 //   Algorithm-3                785 P + 10 (P + 1) multiply-adds, 10 exponentials
 //   Algorithm-2                as Algorithm-3, + 785 sines, 785 (P - 1) steps
 //   Algorithm-1                as Algorithm-3, + 785 P sines, 785 P (P - 1) / 2 steps
-// Left out of the limits, and so inside the ratios: the seed's angle (two
-// divisions per sine), the input vector, fh, the sigmoid's division, the error
+// Left out of the limits, and so inside the ratios: the x87 seed's angle (two
+// divisions per sine; the vector seeds include theirs), the input vector, fh, the sigmoid's division, the error
 // terms, the clock reads and the float-status checks.
 //
 // Every figure is the best of the runs or passes made: other work on the machine
@@ -862,15 +869,25 @@ void Print_blas_table() {
     std::printf("\nHidden sums of the 60000 training images (785 inputs x P) against one BLAS product on one thread\n"
                 "(%s):\n\n",
                 openblas_get_config());
-    std::printf("| Arithmetic | P | range pass | BLAS product | range pass / BLAS |\n");
-    std::printf("|---|---:|---:|---:|---:|\n");
+    std::printf("| Arithmetic | P | BLAS product | range pass | range pass / BLAS | vector limit of the sums |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
     for (Arithmetic a : {Arithmetic::Double, Arithmetic::Float})
         for (int P : {25, 200}) {
-            const Row* pass = Find_row(std::string("range pass") + In(a), P);
             const auto blas = Blas_seconds.find({Blas_key_bytes(a), P});
-            if (!pass || blas == Blas_seconds.end()) continue;
-            std::printf("| %s | %d | %s | %s | %.2f |\n", Arithmetic_name(a), P, Time_text(pass->seconds).c_str(),
-                        Time_text(blas->second).c_str(), pass->seconds / blas->second);
+            if (blas == Blas_seconds.end()) continue;
+            const Row* pass = Find_row(std::string("range pass") + In(a), P);
+            std::string pass_time, ratio;
+            if (pass) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.2f", pass->seconds / blas->second);
+                pass_time = Time_text(pass->seconds);
+                ratio = text;
+            }
+            const Kernel_costs& vector = *Vector_costs_of(a);
+            const double limit_seconds = (Hidden_layer_work(P) * N_train).Limit_ns(vector) * 1e-9;
+            const std::string limit = vector.mac > 0 ? Time_text(limit_seconds) : "";
+            std::printf("| %s | %d | %s | %s | %s | %s |\n", Arithmetic_name(a), P, Time_text(blas->second).c_str(),
+                        pass_time.c_str(), ratio.c_str(), limit.c_str());
         }
 #else
     std::printf("\nNo BLAS product: OpenBLAS (libopenblas-dev) was not found when the build was configured.\n");
@@ -887,9 +904,9 @@ void Print_table() {
     std::printf("Vector kernels (%s), per value:\n", Vector_width_note().c_str());
     Print_costs("  double", vd, "seed", "exp");
     Print_costs("  float", vf, "seed", "exp");
-    std::printf("\nLimit: the work at the x87 kernels' costs. Vector limit (double and float): the same work at\n"
-                "the vector kernels' costs, the fastest the machine's vectors do it.\n\n");
-    std::printf("| Stage | P | Time | Limit | Ratio | Vector limit | Ratio | ns per hidden multiply-add |\n");
+    std::printf("\nx87 limit: a stage's work at the x87 kernels' costs. Vector limit (double and float): the same\n"
+                "work at the vector kernels' costs, as fast as the machine's widest vectors do it.\n\n");
+    std::printf("| Stage | P | Time | x87 limit | Ratio | Vector limit | Ratio | ns per hidden multiply-add |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Row& row : Table) {
         char mac[32] = "";
