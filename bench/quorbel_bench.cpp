@@ -29,8 +29,9 @@
 //   Algorithm-2                as Algorithm-3, + 785 sines, 785 (P - 1) steps
 //   Algorithm-1                as Algorithm-3, + 785 P sines, 785 P (P - 1) / 2 steps
 // Left out of the limits, and so inside the ratios: the x87 seed's angle (two
-// divisions per sine; the vector seeds include theirs), the input vector, fh, the sigmoid's division, the error
-// terms, the clock reads and the float-status checks.
+// divisions per sine; the vector seeds include theirs), the input vector, fh,
+// the sigmoid's division, the error terms, the clock reads and the float-status
+// checks.
 //
 // Every figure is the best of the runs or passes made: other work on the machine
 // only ever slows a run down. The kernels run first and again last, and the
