@@ -52,6 +52,13 @@ done
 [[ -n $network ]] || usage
 [[ -f $network ]] || { echo "arduino-check: no network file $network" >&2; exit 1; }
 network=$(cd "$(dirname "$network")" && pwd)/$(basename "$network")
+# The library is float, the AVR's arithmetic; a network of another arithmetic
+# (x87, that of a default run) gives an approximation, which the export then
+# writes only when asked.
+arithmetic=$(grep -o -E '"arithmetic"[[:space:]]*:[[:space:]]*"[a-z0-9-]*"' "$network" | head -n 1 |
+             sed -E 's/.*"([a-z0-9-]*)"$/\1/' || true)
+approximate=()
+[[ ${arithmetic:-x87} == float ]] || approximate=(--approximate)
 
 exporter=${QUORBEL_EXPORT:-}
 [[ -n $exporter ]] || exporter=$(find "$root/build/release" -name quorbel-export -type f -perm -u+x 2> /dev/null | head -n 1)
@@ -92,7 +99,7 @@ check() {  # BOARD FQBN MCU RAM_BYTES ALGORITHM IMAGES
     rm -rf -- "$dir"
     mkdir -p "$dir/build"
     "$exporter" "$network" --arduino "$lib" --data "$work/data" --images "$n" --algorithm "$algorithm" --real float \
-        2> "$dir/export.log" || { cat "$dir/export.log" >&2; return 1; }
+        "${approximate[@]}" 2> "$dir/export.log" || { cat "$dir/export.log" >&2; return 1; }
     # Debian 12 pairs the core 1.8.7 with avr-gcc 5.4, whose <float.h> defines
     # DECIMAL_DIG for C only, not C++11; the core's WString.cpp needs it.
     if ! arduino-builder -hardware /usr/share/arduino/hardware -tools /usr/share/arduino/hardware/tools \

@@ -63,13 +63,14 @@ int main(int argc, char** argv) {
 }
 )";
 
-// A P = 5 network trained for one epoch on the real MNIST, saved in a data folder of its own.
+// A P = 5 network trained for one epoch on the real MNIST in `arithmetic`, saved in a data folder of its own.
 class Saved_network {
 public:
-    Saved_network() {
+    explicit Saved_network(const std::string& arithmetic) {
         std::ostringstream out, err;
         const int status = runner::Runner_main({"--workdir", dir_.Path().string(), "--no-pause", "--seed", "3", "--P",
-                                                "5", "--epochs", "1", "--algorithms", "3", "--save-network", File()},
+                                                "5", "--epochs", "1", "--algorithms", "3", "--arithmetic", arithmetic,
+                                                "--save-network", File()},
                                                out, err, false);
         if (status != 0) throw std::runtime_error("the network was not trained: " + err.str());
         state = Make_network_state();
@@ -85,9 +86,14 @@ private:
     test_support::Linked_mnist_folder dir_;
 };
 
+// The network of a library that classifies as the program does: trained in float.
 const Saved_network& Network() {
-    static const Saved_network saved;
+    static const Saved_network saved("float");
     return saved;
+}
+const Saved_network& Network_in(const std::string& arithmetic) {
+    static std::map<std::string, Saved_network> saved;
+    return saved.try_emplace(arithmetic, arithmetic).first->second;
 }
 
 struct Exported {
@@ -163,7 +169,7 @@ TEST_F(Arduino_library_test, The_example_holds_the_test_images_and_prints_the_ex
 
         // The plain export's digits, strict C99 as its header asks.
         const fs::path plain = scratch_.Path() / ("plain-" + std::to_string(algorithm));
-        ASSERT_EQ(Export(Network().File() + " --out " + Quoted(plain) + " --real float --approximate --algorithm " +
+        ASSERT_EQ(Export(Network().File() + " --out " + Quoted(plain) + " --algorithm " +
                              std::to_string(algorithm),
                          scratch_.Path())
                       .status,
@@ -260,6 +266,44 @@ TEST_F(Arduino_library_test, A_new_export_replaces_its_own_library_whole) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_NE(Read(lib / "examples/Classify/test_images.h").find("#define QUORBEL_TEST_IMAGES 3\n"), std::string::npos);
     EXPECT_NE(Read(lib / "library.properties").find("\nname=Linked\n"), std::string::npos);
+}
+
+// The library's arithmetic follows the plain export's rule: the network's own,
+// another only with --approximate, and x87, which no board has, never by itself.
+TEST_F(Arduino_library_test, The_arithmetic_is_the_networks_own_and_an_approximation_is_asked_for) {
+    struct Case {
+        std::string arithmetic, options;
+        int status;
+        std::string real, message;  // the library's type, or what the refusal says
+    };
+    const std::vector<Case> cases = {
+        {"float", "", 0, "float", ""},
+        {"double", "", 0, "double", ""},
+        {"x87", "", 1, "", "the network was trained in the x87 arithmetic, which no Arduino board has"},
+        {"x87", " --real float", 1, "", "give --approximate to write this one anyway"},
+        {"double", " --real float", 1, "", "give --approximate to write this one anyway"},
+        {"x87", " --real float --approximate", 0, "float", "approximate: the network was trained in x87"},
+        {"float", " --real double --approximate", 0, "double", "approximate: the network was trained in float"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arithmetic + c.options);
+        const Saved_network& network = Network_in(c.arithmetic);
+        const fs::path lib = scratch_.Path() / "Lib";
+        fs::remove_all(lib);
+        const Exported run = Export(network.File() + " --arduino " + Quoted(lib) + " --data " +
+                                        Quoted(network.Data()) + " --images 1" + c.options,
+                                    scratch_.Path());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        if (c.status != 0) {
+            EXPECT_FALSE(fs::exists(lib));
+            continue;
+        }
+        EXPECT_NE(Read(lib / "library.properties").find("Algorithm-3 in " + c.real + ".\n"), std::string::npos);
+        const std::string header = Read(lib / "src/quorbel_network.h");
+        EXPECT_NE(header.find("typedef " + c.real + " quorbel_output;"), std::string::npos);
+        EXPECT_EQ(header.find("APPROXIMATE") != std::string::npos, c.arithmetic != c.real);
+    }
 }
 
 TEST_F(Arduino_library_test, Bad_input_is_refused_and_nothing_is_written) {

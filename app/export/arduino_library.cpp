@@ -296,8 +296,21 @@ void Write_library_folder(const fs::path& given, const Library_files& files) {
     }
 }
 
+Export_real Arduino_real(const Network_file& network, std::optional<Export_real> given) {
+    if (given) return *given;
+    const Export_real own = Own_real(network.Arithmetic);
+    // No Arduino board has the x87 long double, so an x87 network has no exact library.
+    if (own == Export_real::Long_double)
+        throw Quorbel_error(
+            "quorbel-export: the network was trained in the x87 arithmetic, which no Arduino board has; train it "
+            "with quorbel-run --arithmetic float for a library that classifies as the program does, or give "
+            "--real float --approximate for an approximation of this one");
+    return own;
+}
+
 std::string Export_arduino_library(const std::string& network_file, const std::string& folder,
-                                   const std::string& data_folder, int images, Export_real real, int algorithm) {
+                                   const std::string& data_folder, int images, std::optional<Export_real> real_given,
+                                   bool approximate, int algorithm) {
     const fs::path absolute = fs::absolute(folder).lexically_normal();
     const std::string name = (absolute.has_filename() ? absolute : absolute.parent_path()).filename().string();
     if (const std::string problem = Arduino_name_problem(name); !problem.empty())
@@ -306,12 +319,14 @@ std::string Export_arduino_library(const std::string& network_file, const std::s
     const auto state = Make_network_state();
     const Network_file file = Load_network(network_file, *state);
     const std::string note = Unchecked_pairs_note(file, Network_source(network_file));
+    const Export_real real = Arduino_real(file, real_given);
+    const std::string approximation = Approximation_check(file, *state, real, approximate);
     const Exported_c c =
         Export_c(file, *state, real, algorithm, "\"" + fs::path(network_file).filename().string() + "\"");
     const std::string checked = Checked_before_writing(c, network_file);
     Write_library_folder(folder, Arduino_library(name, c, file, real, algorithm, test_images));
     const Export_memory memory = Memory_of(file.P, real, algorithm);
-    return (note.empty() ? "" : note + "\n") + "quorbel-export: wrote the Arduino library " + name + " to " + folder +
+    return (note.empty() ? "" : note + "\n") + approximation + "quorbel-export: wrote the Arduino library " + name + " to " + folder +
            " with " + std::to_string(images) + " test images (the network's RAM " + std::to_string(memory.Ram_bytes) +
            " bytes, read-only " + std::to_string(memory.Rom_bytes) + " bytes)" + checked + "\n";
 }

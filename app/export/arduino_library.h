@@ -5,6 +5,7 @@
 // flash and prints each digit and its time in micros() on the serial port.
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,11 +44,19 @@ Library_files Arduino_library(const std::string& name, const Exported_c& c, cons
 // replaced whole. Throws Quorbel_error; the folder is then as it was.
 void Write_library_folder(const std::filesystem::path& folder, const Library_files& files);
 
+// The library's arithmetic: `given`, else the network's own. An x87 network
+// with none given is refused (no board has the x87 long double), naming the
+// two ways out: a float network, or --real float --approximate.
+Export_real Arduino_real(const Network_file& network, std::optional<Export_real> given);
+
 // quorbel-export --arduino: the network file as the library `folder`, named
-// after it, with the first `images` test images of data_folder. Returns the
-// line that says what was written. Throws Quorbel_error; nothing is written then.
+// after it, with the first `images` test images of data_folder, in the
+// arithmetic Arduino_real chooses; another than the network's own is refused
+// as the plain export refuses it, unless `approximate`. Returns the lines that
+// say what was written. Throws Quorbel_error; nothing is written then.
 std::string Export_arduino_library(const std::string& network_file, const std::string& folder,
-                                   const std::string& data_folder, int images, Export_real real, int algorithm);
+                                   const std::string& data_folder, int images, std::optional<Export_real> real_given,
+                                   bool approximate, int algorithm);
 
 // The first line of library.properties, which tells a library quorbel-export wrote.
 inline constexpr const char* Arduino_library_mark =

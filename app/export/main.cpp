@@ -18,7 +18,8 @@ namespace {
 const char* const Usage =
     "Usage: quorbel-export NETWORK --out DIR [--real long-double|double|float] [--algorithm 1|2|3] [--far-flash]\n"
     "                      [--approximate]\n"
-    "       quorbel-export NETWORK --arduino DIR [--data DIR] [--images N] [--real float|double] [--algorithm 1|2|3]\n";
+    "       quorbel-export NETWORK --arduino DIR [--data DIR] [--images N] [--real float|double] [--algorithm 1|2|3]\n"
+    "                      [--approximate]\n";
 
 const char* const Help =
     "Writes the network saved by quorbel-run --save-network as self-contained C99:\n"
@@ -36,7 +37,8 @@ const char* const Help =
     "                     the x87 format (not on ARM64)\n"
     "  --approximate      export in a --real other than the network's own although W1,\n"
     "                     regenerated in it, is not the trained one; the header and\n"
-    "                     stderr say in how many columns it is faithful\n"    "  --algorithm N      3 (default): W1 as constant data; 2: one column of W1 in RAM;\n"
+    "                     stderr say in how many columns it is faithful\n"
+    "  --algorithm N      3 (default): W1 as constant data; 2: one column of W1 in RAM;\n"
     "                     1: no W1, every weight regenerated when used\n"
     "  --far-flash        Algorithm-3's W1 in tables of at most 32767 bytes, the most\n"
     "                     avr-gcc takes in one object, for AVRs with more than 64 KiB\n"
@@ -44,8 +46,11 @@ const char* const Help =
     "  --arduino DIR      write an Arduino library instead: DIR/library.properties, DIR/src/\n"
     "                     with the two files, and the example DIR/examples/Classify, which\n"
     "                     prints the digit and the time of test images held in flash; the\n"
-    "                     library's name is DIR's. Float by default; a library this program\n"
-    "                     wrote in DIR before is replaced whole, other files are refused\n"
+    "                     library's name is DIR's. The network's own arithmetic by default,\n"
+    "                     float or double (an x87 network needs --real float and\n"
+    "                     --approximate: no board has the x87 long double); a library\n"
+    "                     this program wrote in DIR before is replaced whole, other files\n"
+    "                     are refused\n"
     "  --data DIR         with --arduino: the folder whose Mnist/ holds the test images, as\n"
     "                     quorbel-run reads it (default: the current folder)\n"
     "  --images N         with --arduino: the first N test images, 1 to 40 (default 4)\n"
@@ -132,9 +137,9 @@ int main(int argc, char** argv) {
     try {
         std::error_code error;
         if (arduino) {
-            const Export_real real = real_given.value_or(Export_real::Float);
             std::cerr << Export_arduino_library(*network, *arduino, data.value_or("."),
-                                                Arduino_image_count(images.value_or("4")), real, algorithm);
+                                                Arduino_image_count(images.value_or("4")), real_given, approximate,
+                                                algorithm);
             return 0;
         }
         if (std::filesystem::exists(*out, error) && !std::filesystem::is_directory(*out, error))
