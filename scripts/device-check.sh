@@ -8,6 +8,7 @@
 # first images, the same for every row, beside the program's on all 10000.
 #
 #   scripts/device-check.sh NETWORK [--images N] [--images-alg1 N] [--jobs N] [--keep DIR]
+#                           [--csv FILE] [--devices LIST] [--reals LIST]
 #
 #   --images N        test images for Algorithm-2 and Algorithm-3 (default 1000)
 #   --images-alg1 N   test images for Algorithm-1, the slow one (default 100);
@@ -15,6 +16,13 @@
 #   --jobs N          simulations run side by side (default: the processors
 #                     available, nproc)
 #   --keep DIR        keep the exports, firmware and outputs in DIR
+#   --csv FILE        also write the table's figures to FILE as CSV, one row per
+#                     device, algorithm and arithmetic (the columns are named
+#                     where it is written, below), written whole at the end
+#   --devices LIST    only these devices, comma-separated (default: all four,
+#                     ATmega328P,ATmega2560,LM3S6965,STM32F405)
+#   --reals LIST      only these arithmetics of the exports, double and float
+#                     (default both; the AVRs run float only)
 #
 # Each device prints every image's digit and ten outputs, the outputs as the
 # hexadecimal digits of their bits. They are compared bit for bit with the host
@@ -56,7 +64,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 harness=$root/scripts/device
 
 usage() {
-    echo "usage: $0 NETWORK [--images N] [--images-alg1 N] [--jobs N] [--keep DIR]" >&2
+    echo "usage: $0 NETWORK [--images N] [--images-alg1 N] [--jobs N] [--keep DIR] [--csv FILE] [--devices LIST] [--reals LIST]" >&2
     exit 2
 }
 
@@ -65,16 +73,33 @@ images=1000
 images_alg1=100
 jobs=$(nproc 2> /dev/null || echo 4)
 keep=""
+csv=""
+all_devices=(ATmega328P ATmega2560 LM3S6965 STM32F405)
+devices=("${all_devices[@]}")
+reals_asked=(double float)
+# LIST WHAT ALLOWED...: the comma-separated LIST, each of which must be one of ALLOWED.
+list_of() {
+    local list=$1 what=$2 item
+    shift 2
+    [[ -n $list ]] || { echo "$what: the list is empty" >&2; usage; }
+    for item in ${list//,/ }; do
+        [[ " $* " == *" $item "* ]] || { echo "unknown $what '$item': one of $*" >&2; usage; }
+    done
+    echo "${list//,/ }"
+}
 whole_number() { [[ $2 =~ ^[0-9]+$ && $2 -ge $3 ]] || { echo "$1 needs a whole number of at least $3, not '$2'" >&2; usage; }; }
 while [[ $# -gt 0 ]]; do
     case "$1" in
-        --images | --images-alg1 | --jobs | --keep)
+        --images | --images-alg1 | --jobs | --keep | --csv | --devices | --reals)
             [[ $# -ge 2 ]] || usage
             case "$1" in
                 --images) whole_number "$1" "$2" 1; images=$2 ;;
                 --images-alg1) whole_number "$1" "$2" 1; images_alg1=$2 ;;
                 --jobs) whole_number "$1" "$2" 1; jobs=$2 ;;
                 --keep) keep=$2 ;;
+                --csv) csv=$2 ;;
+                --devices) list=$(list_of "$2" device "${all_devices[@]}") || exit 2; read -r -a devices <<< "$list" ;;
+                --reals) list=$(list_of "$2" arithmetic double float) || exit 2; read -r -a reals_asked <<< "$list" ;;
             esac
             shift 2
             ;;
@@ -85,6 +110,8 @@ while [[ $# -gt 0 ]]; do
 done
 [[ -n $network ]] || usage
 (( images <= 10000 && images_alg1 <= 10000 )) || { echo "MNIST has 10000 test images" >&2; usage; }
+# The CSV is written beside its name at the end: its folder must be there now.
+[[ -z $csv || -d $(dirname -- "$csv") ]] || { echo "device-check: no folder $(dirname -- "$csv") for $csv" >&2; exit 1; }
 
 program_of() {  # NAME VARIABLE: the program NAME, from $VARIABLE, the build folder or PATH
     local found=${!2:-}
@@ -385,11 +412,12 @@ row() {  # KEY DEVICE ALGORITHM REAL
 
 mkdir -p "$work/rows"
 keys=()
-for device in ATmega328P ATmega2560 LM3S6965 STM32F405; do
+for device in "${devices[@]}"; do
     reals=(float)
     [[ $device == ATmega* ]] || reals=(double float)
     for algorithm in 1 2 3; do
         for real in "${reals[@]}"; do
+            [[ " ${reals_asked[*]} " == *" $real "* ]] || continue
             key=$device-$algorithm-$real
             keys+=("$key")
             while (( $(jobs -rp | wc -l) >= jobs )); do wait -n || true; done
@@ -423,11 +451,39 @@ echo
 echo "| device | algorithm | real | flash bytes | RAM bytes (static + stack) | cycles per image | ms per image at 16 MHz | bound: operations × cost | measured ÷ bound | instructions per image (qemu -icount) | images | digit and outputs as the host build | as the program | accuracy, first $same_images images |"
 echo "|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 P=$(grep -m 1 -o -E '^#define QUORBEL_P [0-9]+' "$work/export-1-float/quorbel_network.h" | grep -o -E '[0-9]+$')
+# The CSV's columns: the network's P and arithmetic; exact: yes where the
+# export's arithmetic is the network's, so that as_program compares the ten
+# outputs bit for bit (else the digits only); fits: yes (it ran), no (it does
+# not fit the device, or avr-gcc cannot build its W1 as one table) or failed;
+# flash and RAM in bytes (RAM: static + stack where it ran, static only where
+# it did not); the stack's peak; the mean cycles (AVR, simavr) or instructions
+# (Cortex-M, qemu -icount) per image; the images run, how many gave the host
+# build's digit and outputs, and how many the program's; the images every
+# row's accuracy is taken on and how many of them this row got right; the
+# program's correct digits on all 10000; and the table's note.
+csv_row() {  # FIELD...: each quoted, its quotes doubled
+    local field out=""
+    for field in "$@"; do out+=${out:+,}\"${field//\"/\"\"}\"; done
+    echo "$out"
+}
+csv_rows=$(csv_row device algorithm real network_arithmetic P exact fits flash_bytes ram_bytes ram_static stack_bytes \
+           cycles_per_image instructions_per_image images as_host as_program accuracy_images correct \
+           program_correct_10000 note)
 status=0
 for key in "${keys[@]}"; do
     IFS=$'\x1f' read -r device algorithm real flash ram stack cycles instructions checked agree as_program correct note failed \
         < "$work/rows/$key"
     [[ $failed == 0 ]] || status=1
+    fits=failed
+    if [[ -n $checked ]]; then fits=yes
+    elif [[ $failed == 0 && $note == "does not "* ]]; then fits=no
+    fi
+    exact=no
+    [[ $real == "$arithmetic" ]] && exact=yes
+    csv_rows+=$'\n'$(csv_row "$device" "$algorithm" "$real" "$arithmetic" "$P" "$exact" "$fits" "${flash:-}" \
+                     "$( [[ -n $stack && -n $ram ]] && echo $((ram + stack)) || echo "${ram:-}")" "${ram:-}" "$stack" \
+                     "$cycles" "$instructions" "$checked" "$agree" "$as_program" "$same_images" "$correct" \
+                     "$program_correct_all" "$note")
     name=$device
     [[ $device == LM3S6965 ]] && name="LM3S6965 (Cortex-M3)"
     [[ $device == STM32F405 ]] && name="STM32F405 (Cortex-M4F)"
@@ -449,4 +505,10 @@ for key in "${keys[@]}"; do
     accuracy=$(awk -v c="$correct" -v n="$same_images" 'BEGIN { printf "%.2f %%", 100 * c / n }')
     echo "| $name | $algorithm | $real | $flash | $ram_text | $cycle_text | $ms_text | $bound_text | $ratio_text | ${instructions:-$dash} | $checked | $agree of $checked | $program_text | $accuracy${note:+ ($note)} |"
 done
+if [[ -n $csv ]]; then
+    partial=$(mktemp "$csv.XXXXXX")
+    echo "$csv_rows" > "$partial"
+    chmod 644 "$partial"
+    mv -f -- "$partial" "$csv"
+fi
 exit $status
