@@ -256,9 +256,13 @@ std::string Split_W1_tables(const std::vector<std::vector<std::string>>& rows, E
 // The hidden neurons of one part of the split W1, and the calls for every part.
 // Each row is indexed from the part's own start, so that no offset is negative
 // or beyond the part: avr-gcc computes offsets in 16 bits, also for 24-bit
-// addresses.
+// addresses. The function is never inlined: avr-gcc 5.4 reads wrong weights
+// where its one call (P of one part, up to 10 in float) is inlined with the
+// table's __memx address (found by device-check at P = 9 and 10).
 std::string Hidden_part_function() {
-    return "/* Hidden neurons first to first + count - 1, whose rows of W1 are `rows`. */\n"
+    return "/* Hidden neurons first to first + count - 1, whose rows of W1 are `rows`. Not\n"
+           "   inlined: avr-gcc 5.4 reads wrong weights through __memx where it is. */\n"
+           "#if defined(__GNUC__)\n__attribute__((noinline))\n#endif\n"
            "static void quorbel_hidden_part(const unsigned char pixels[784], QUORBEL_CONST quorbel_store (*rows)[785],\n"
            "                                int first, int count, quorbel_store hidden[QUORBEL_P + 1]) {\n"
            "    int r, i, j;\n"
