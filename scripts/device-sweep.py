@@ -80,13 +80,10 @@ def read_datasheet(path):
         return {row["device"]: row for row in csv.DictReader(f)}
 
 
-def least_bytes(note, kind):
-    """The bytes of `kind` (flash or RAM) that a row's note says it needs at the least."""
-    for pattern in (r"needs (?:at least )?([0-9]+) bytes of " + kind, r"take ([0-9]+) bytes of " + kind):
-        found = re.search(pattern, note)
-        if found:
-            return int(found.group(1))
-    return None
+def least_ram(note):
+    """The bytes of RAM that a row's note says it needs at the least (its RAM column has the static data only)."""
+    found = re.search(r"needs (?:at least )?([0-9]+) bytes of RAM", note)
+    return int(found.group(1)) if found else None
 
 
 def read_checks(checks, networks):
@@ -137,8 +134,7 @@ def summarise(rows, datasheet):
         sizes = "measured"
         if fits != "yes":
             sizes = "at least"
-            flash = max(filter(None, [flash, least_bytes(note, "flash")]), default=None)
-            ram = max(filter(None, [ram, least_bytes(note, "RAM")]), default=None)
+            ram = max(filter(None, [ram, least_ram(note)]), default=None)
         cycles = mean_of([number(r["cycles_per_image"]) for r in group]) if fits == "yes" else None
         instructions = mean_of([number(r["instructions_per_image"]) for r in group]) if fits == "yes" else None
         clock = number(sheet.get("clock_mhz"))
