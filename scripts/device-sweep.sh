@@ -171,13 +171,28 @@ if (( ${#to_train[@]} > 0 )); then
     echo "device-sweep: $(date +%T) trained in $((SECONDS - started)) s" >&2
 fi
 
-# --- the devices: one check per network, its simulations side by side ----
-for name in "${names[@]}"; do
+# --- the devices: one check per network, several side by side ------------
+# A check spends most of its time in its few slow simulations (Algorithm-1 on
+# the AVRs), so checks run side by side, each with a share of the jobs, the
+# largest P first.
+at_once=$(( jobs >= 8 ? jobs / 4 : 1 ))
+check_jobs=$(( jobs / at_once ))
+check_one() {  # NAME: its table, CSV and log in checks/, and a line in checks/NAME.failed if it failed
+    local name=$1
     echo "device-sweep: $(date +%T) checking $name" >&2
-    arithmetic=${name##*-}
-    if ! bash "$root/scripts/device-check.sh" "$work/networks/$name.json" --images "$images" \
-            --images-alg1 "$images_alg1" --jobs "$jobs" --devices "$(IFS=,; echo "${devices[*]}")" \
-            --reals "$arithmetic" --csv "$work/checks/$name.csv" > "$work/checks/$name.md" 2> "$work/checks/$name.log"; then
+    bash "$root/scripts/device-check.sh" "$work/networks/$name.json" --images "$images" \
+        --images-alg1 "$images_alg1" --jobs "$check_jobs" --devices "$(IFS=,; echo "${devices[*]}")" \
+        --reals "${name##*-}" --csv "$work/checks/$name.csv" > "$work/checks/$name.md" 2> "$work/checks/$name.log" ||
+        echo "$?" > "$work/checks/$name.failed"
+    echo "device-sweep: $(date +%T) checked $name" >&2
+}
+while read -r name; do
+    while (( $(jobs -rp | wc -l) >= at_once )); do wait -n || true; done
+    check_one "$name" &
+done < <(printf '%s\n' "${names[@]}" | sort -t P -k 2 -n -r)
+wait
+for name in "${names[@]}"; do
+    if [[ -f $work/checks/$name.failed ]]; then
         # Its messages, and the table's rows, where it got that far.
         grep -v -E '^device-check: [0-9:]{8} (started|ended) ' "$work/checks/$name.log" >&2 || true
         grep -E '^\| (device|ATmega|LM3S|STM32)' "$work/checks/$name.md" >&2 || true
