@@ -6,23 +6,14 @@ script leaves them. Needs matplotlib, as the script does: without it the test is
 import csv
 import importlib.util
 import json
-import os
 import pathlib
 import statistics
 import sys
 import tempfile
 import unittest
 
-DEBIAN_PYTHON = "/usr/bin/python3"
-try:
-    import matplotlib
-except ImportError:
-    if os.path.exists(DEBIAN_PYTHON) and sys.executable != DEBIAN_PYTHON:
-        os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON, os.path.abspath(__file__)] + sys.argv[1:])
-    print("device_sweep_test: no matplotlib, skipped", file=sys.stderr)
-    sys.exit(77)
-matplotlib.use("Agg")
-import matplotlib.figure  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from kept_figures import Kept_figures  # noqa: E402  (ends the test as skipped without matplotlib)
 
 SCRIPTS = pathlib.Path(__file__).resolve().parent.parent / "scripts"
 _spec = importlib.util.spec_from_file_location("device_sweep", SCRIPTS / "device-sweep.py")
@@ -72,24 +63,6 @@ def check_rows(P, seed):
         row("STM32F405", "3", "yes", 6280 * P, 1500, instructions=9_000 * P, images=3, as_program=3, real="double"),
     ]
     return rows
-
-
-class Kept_figures(dict):
-    """While it is entered, every figure saved, under the name of its file."""
-
-    def __enter__(self):
-        self.save = matplotlib.figure.Figure.savefig
-        kept = self
-
-        def keep(figure, path, *args, **kwargs):
-            kept[pathlib.Path(path).name] = figure
-            return kept.save(figure, path, *args, **kwargs)
-
-        matplotlib.figure.Figure.savefig = keep
-        return self
-
-    def __exit__(self, *_):
-        matplotlib.figure.Figure.savefig = self.save
 
 
 class DeviceSweep(unittest.TestCase):

@@ -4,23 +4,13 @@ its title and axes say. The figures are read back from matplotlib (Agg) as the s
 they are written. Needs matplotlib, as the script does: without it the test is skipped (status 77)."""
 import importlib.util
 import json
-import os
 import pathlib
 import sys
 import tempfile
 import unittest
 
-DEBIAN_PYTHON = "/usr/bin/python3"
-try:
-    import matplotlib
-except ImportError:
-    # As the script does: Debian's python3 has Debian's matplotlib.
-    if os.path.exists(DEBIAN_PYTHON) and sys.executable != DEBIAN_PYTHON:
-        os.execv(DEBIAN_PYTHON, [DEBIAN_PYTHON, os.path.abspath(__file__)] + sys.argv[1:])
-    print("plot_runs_test: no matplotlib, skipped", file=sys.stderr)
-    sys.exit(77)
-matplotlib.use("Agg")
-import matplotlib.figure  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from kept_figures import Kept_figures  # noqa: E402  (ends the test as skipped without matplotlib)
 
 SCRIPTS = pathlib.Path(__file__).resolve().parent.parent / "scripts"
 sys.path.insert(0, str(SCRIPTS))
@@ -63,24 +53,6 @@ REPORTS = {
         test("Algorithm-3", 70.0, {"min": 12.0, "median": 13.0, "max": 14.0}, 62800, 14500),
     ], None),
 }
-
-
-class Kept_figures(dict):
-    """While it is entered, every figure saved, under the name of its file."""
-
-    def __enter__(self):
-        self.save = matplotlib.figure.Figure.savefig
-        kept = self
-
-        def keep(figure, path, *args, **kwargs):
-            kept[pathlib.Path(path).name] = figure
-            return kept.save(figure, path, *args, **kwargs)
-
-        matplotlib.figure.Figure.savefig = keep
-        return self
-
-    def __exit__(self, *_):
-        matplotlib.figure.Figure.savefig = self.save
 
 
 class PlotRuns(unittest.TestCase):
