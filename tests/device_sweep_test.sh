@@ -84,6 +84,17 @@ check "a failing device check fails the sweep" test "$status" -eq 1
 check "it says that the folder is as it was" grep -q "failed; $out is as it was" "$work/log"
 check "the results are as they were" test "$(listing "$out")" == "$before"
 check "nothing is left beside them" test "$(leftovers)" -eq 0
+# Not root, and the simulators missing: the packages are named, and nothing changes.
+mkdir "$work/bin"
+printf '#!/bin/sh\nexit 1\n' > "$work/bin/dpkg-query"
+printf '#!/bin/sh\necho 1000\n' > "$work/bin/id"
+chmod +x "$work/bin/dpkg-query" "$work/bin/id"
+status=0
+PATH=$work/bin:$PATH sweep --out "$out" --P 10 > "$work/log" 2>&1 || status=$?
+check "without the simulators the sweep fails" test "$status" -eq 1
+check "it names the Debian packages to install" grep -q -E '^device-check needs these Debian packages: .*simavr' "$work/log"
+check "the results are as they were" test "$(listing "$out")" == "$before"
+check "nothing is left beside them" test "$(leftovers)" -eq 0
 while IFS='|' read -r options expected message; do
     status=0
     # shellcheck disable=SC2086
