@@ -28,9 +28,10 @@
 #   --images-alg1 N     test images for Algorithm-1, which regenerates every
 #                       weight: some 2 minutes of simulation an image on an AVR
 #                       at P = 200 (default 1)
-#   --networks DIR      reuse the networks saved in DIR (as P25-seed1-float.json),
-#                       and train only those missing (default: DIR/networks of
-#                       --out, from a sweep made there before)
+#   --networks DIR      reuse the networks saved in DIR (as P25-seed1-float.json)
+#                       that were trained for --epochs, and train the others
+#                       (default: DIR/networks of --out, from a sweep made there
+#                       before)
 #   --jobs N            trainings and simulations side by side (default: nproc)
 #
 # The MNIST files, quorbel-run and quorbel-export are found as device-check.sh
@@ -149,15 +150,19 @@ for arithmetic in "${arithmetics[@]}"; do
         for seed in "${seeds[@]}"; do names+=("P$P-seed$seed-$arithmetic"); done
     done
 done
+# A saved network is reused when it was trained for the epochs asked for.
 to_train=()
 for name in "${names[@]}"; do
-    if [[ -f $networks/$name.json ]]; then cp -- "$networks/$name.json" "$work/networks/"
-    else to_train+=("$name")
+    if [[ -f $networks/$name.json ]] &&
+           grep -q -E "\"epochs_run\"[[:space:]]*:[[:space:]]*$epochs[[:space:]]*[,}]" "$networks/$name.json"; then
+        cp -- "$networks/$name.json" "$work/networks/"
+    else
+        to_train+=("$name")
     fi
 done
 started=$SECONDS
 if (( ${#to_train[@]} > 0 )); then
-    echo "device-sweep: $(date +%T) training ${#to_train[@]} networks, $epochs epochs (${to_train[*]})" >&2
+    echo "device-sweep: $(date +%T) training ${to_train[*]} ($epochs epochs)" >&2
     bash "$root/scripts/get-mnist.sh" --from "$mnist" "$work/data" > /dev/null
     printf '%s\n' "${to_train[@]}" |
         xargs -P "$jobs" -I NAME sh -c '

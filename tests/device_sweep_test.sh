@@ -74,6 +74,13 @@ sweep --out "$out" --P 10 --devices ATmega2560 > "$work/log" 2>&1 || status=$?
 check "a second sweep succeeds" test "$status" -eq 0
 check "it reuses the saved network" bash -c "! grep -q training '$work/log'"
 check "its results replace the first's" test "$(column device P | sort -u)" == "ATmega2560|10"
+# Other epochs than the saved network's: trained anew.
+status=0
+bash "$root/scripts/device-sweep.sh" --out "$out" --P 10 --devices ATmega2560 --epochs 2 --images 2 --images-alg1 1 \
+    --jobs 4 > "$work/log" 2>&1 || status=$?
+check "a sweep of other epochs succeeds" test "$status" -eq 0
+check "it trains its network anew" grep -q -E 'training P10-seed1-float [(]2 epochs[)]$' "$work/log"
+check "its rows are of 2 epochs" test "$(column epochs | sort -u)" == 2
 check "nothing is left beside the results" test "$(leftovers)" -eq 0
 
 # A sweep that fails (here the export) and bad input: the results stay as they were.
