@@ -81,7 +81,7 @@ reals_asked=(double float)
 list_of() {
     local list=$1 what=$2 item
     shift 2
-    [[ -n $list ]] || { echo "$what: the list is empty" >&2; usage; }
+    [[ $list =~ ^[^,]+(,[^,]+)*$ ]] || { echo "the $what list '$list' has an empty entry" >&2; usage; }
     for item in ${list//,/ }; do
         [[ " $* " == *" $item "* ]] || { echo "unknown $what '$item': one of $*" >&2; usage; }
     done

@@ -33,7 +33,7 @@ QUORBEL_TPATTERN=$build/data/quorbel-tpattern bash "$root/scripts/get-mnist.sh" 
 status=0
 QUORBEL_EXPORT=$build/app/export/quorbel-export QUORBEL_RUN=$build/app/runner/quorbel-run QUORBEL_MNIST_DIR=$mnist \
     bash "$root/scripts/device-check.sh" "$work/network.json" --images 3 --images-alg1 1 --jobs 4 \
-    > "$work/table.md" 2> "$work/log" || status=$?
+    --csv "$work/table.csv" > "$work/table.md" 2> "$work/log" || status=$?
 cat "$work/table.md"
 check "the check passes" test "$status" -eq 0
 rows=$(grep -c -E '^\| (ATmega|LM3S|STM32)' "$work/table.md" || true)
@@ -90,6 +90,34 @@ for device in ATmega328P ATmega2560; do
 done
 check "the cost of each operation on both AVRs" \
     test "$(grep -c -E '^Cycles of one float operation on the ATmega(328P|2560) \(simavr\): multiply [0-9.]+, add [0-9.]+, divide [0-9.]+, int to float [0-9.]+, float to long [0-9.]+, sine [0-9.]+, exponential [0-9.]+[.]$' "$work/table.md")" -eq 2
+
+# The CSV of --csv: a row per row of the table, with the same figures.
+csv_field() {  # DEVICE ALGORITHM REAL COLUMN
+    /usr/bin/env python3 -c 'import csv, sys
+for r in csv.DictReader(open(sys.argv[1])):
+    if (r["device"], r["algorithm"], r["real"]) == tuple(sys.argv[2:5]): print(r[sys.argv[5]])' "$work/table.csv" "$@"
+}
+check "the CSV has a row per row of the table" test "$(($(wc -l < "$work/table.csv") - 1))" -eq "$rows"
+check "the CSV's rows of the x87 network are not exact" test "$(csv_field ATmega2560 2 float exact)" == no
+check "the CSV: a row that ran fits, with its figures" test \
+    "$(for c in fits flash_bytes cycles_per_image images as_host; do csv_field ATmega2560 2 float $c; done | tr '\n' ' ')" == \
+    "yes $(field ATmega2560 2 float 4) $(field ATmega2560 2 float 6) 3 3 "
+check "the CSV: the Cortex-M rows count instructions" test \
+    "$(csv_field STM32F405 3 double instructions_per_image)" == "$(field STM32F405 3 double 10)"
+check "the CSV: a row that does not fit says so and why" test \
+    "$(csv_field ATmega328P 3 float fits) $(csv_field ATmega328P 3 float images)" == "no " -a \
+    -n "$(csv_field ATmega328P 3 float note | grep '^does not fit: ')"
+check "the CSV: the program's correct digits of all 10000" test "$(csv_field LM3S6965 1 float program_correct_10000)" == \
+    "$(sed -n -E 's/^The program \(quorbel-run, Algorithm-3\): ([0-9]+)[.]([0-9]+) % of all 10000.*/\1\2/p' "$work/table.md" | sed 's/^0*//')"
+# Bad input ends before anything runs, and writes no CSV.
+for options in "--devices Uno" "--reals long-double" "--devices ," "--csv $work/no-such-folder/t.csv"; do
+    status=0
+    # shellcheck disable=SC2086
+    bash "$root/scripts/device-check.sh" "$work/network.json" $options > /dev/null 2> "$work/bad.log" || status=$?
+    check "'$options' is refused" test "$status" -ne 0 -a "$(wc -l < "$work/bad.log")" -le 3 -a ! -e "$work/no-such-folder"
+done
+check "an unknown device names the devices" grep -q "unknown device 'Uno'" <(bash "$root/scripts/device-check.sh" \
+    "$work/network.json" --devices Uno 2>&1)
 
 # A copy of the check whose host build flips the lowest bit of every float
 # output: each float row differs from the host in every image, and the check fails.
