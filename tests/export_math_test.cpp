@@ -1,57 +1,42 @@
 // The export's own arithmetic against an independent computation: its sine and
 // exponential against the C library's extended ones over the arguments they
 // claim, its seed and logistic step against the program's formula evaluated in
-// the same types, and the W1 table an export carries against that formula.
+// the same types, the W1 table an export carries against that formula, and the
+// exported C, compiled, against the program's own formulas.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/export/c_export.h"
 #include "net/w1_filling.h"
 #include "net/w1_formula.h"
+#include "test_support.h"
 
-// The text every exported .c file carries, once in each arithmetic it is built in.
+// The double and float formulas as the program computes them and as every
+// exported .c file carries them: one source, net/network_math.inc, with the
+// definitions net/portable_math.h gives it. What they are held to here is worked
+// out apart from it: the C library's sinl and expl, the limits written out, and
+// the seed and step written again from the program's formula.
+#include "net/portable_math.h"
+
+// The long-double export's formulas, which net/portable_math.h does not hold:
+// doubles stored, evaluated in long double with the library's sinl.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
-#define QUORBEL_CONST const
-#define QUORBEL_READ_REAL(address) (*(address))
-#define QUORBEL_OWN_MATH
-#define QUORBEL_SIN(x) quorbel_sin(x)
-#define QUORBEL_EXP(x) quorbel_exp(x)
-namespace own_double {
-using quorbel_store = double;
-using quorbel_calc = double;
-#define QUORBEL_EXP_LIMIT 700
-#define QUORBEL_PI 0x1.921fb54442d18p+1
-#include "net/network_math.inc"
-#undef QUORBEL_PI
-#undef QUORBEL_EXP_LIMIT
-}  // namespace own_double
-namespace own_float {
-using quorbel_store = float;
-using quorbel_calc = float;
-#define QUORBEL_EXP_LIMIT 80
-#define QUORBEL_PI 0x1.921fb6p+1f
-#define QUORBEL_FLOAT_POLYNOMIALS
-#include "net/network_math.inc"
-#undef QUORBEL_FLOAT_POLYNOMIALS
-#undef QUORBEL_PI
-#undef QUORBEL_EXP_LIMIT
-}  // namespace own_float
-#undef QUORBEL_OWN_MATH
-#undef QUORBEL_SIN
-#undef QUORBEL_EXP
-// The long-double export: doubles stored, x87 formulas, the library's sinl.
 namespace own_long_double {
 using quorbel_store = double;
 using quorbel_calc = long double;
+#define QUORBEL_CONST const
+#define QUORBEL_READ_REAL(address) (*(address))
 #define QUORBEL_PI Pi_extended
 #define QUORBEL_SIN(x) sinl(x)
 #define QUORBEL_EXP(x) expl(x)
@@ -59,12 +44,15 @@ using quorbel_calc = long double;
 #undef QUORBEL_PI
 #undef QUORBEL_SIN
 #undef QUORBEL_EXP
-}  // namespace own_long_double
 #undef QUORBEL_CONST
 #undef QUORBEL_READ_REAL
+}  // namespace own_long_double
 #pragma GCC diagnostic pop
 
 namespace {
+
+using Own_double = Portable_math<double>;
+using Own_float = Portable_math<float>;
 
 // The spacing of Real at the magnitude of `exact` rounded to Real.
 template <class Real>
@@ -89,10 +77,10 @@ struct Own_function {
     bool is_float;
 };
 
-long double Double_sin(long double x) { return own_double::quorbel_sin(static_cast<double>(x)); }
-long double Double_exp(long double x) { return own_double::quorbel_exp(static_cast<double>(x)); }
-long double Float_sin(long double x) { return own_float::quorbel_sin(static_cast<float>(x)); }
-long double Float_exp(long double x) { return own_float::quorbel_exp(static_cast<float>(x)); }
+long double Double_sin(long double x) { return Own_double::Sin(static_cast<double>(x)); }
+long double Double_exp(long double x) { return Own_double::Exp(static_cast<double>(x)); }
+long double Float_sin(long double x) { return Own_float::Sin(static_cast<float>(x)); }
+long double Float_exp(long double x) { return Own_float::Exp(static_cast<float>(x)); }
 
 TEST(ExportMath, OwnSineAndExponentialAreWithinTheirErrorOverTheirWholeRange) {
     const Own_function functions[] = {
@@ -143,15 +131,15 @@ TEST(ExportMath, OwnSineAndExponentialAreWithinTheirErrorOverTheirWholeRange) {
 // Beyond its limit the exponential stays in the normal range: 0 below, the
 // limit's value above, never an infinity that the sigmoid would turn into 0.
 TEST(ExportMath, TheExponentialBeyondItsLimit) {
-    EXPECT_EQ(own_double::quorbel_exp(-700.5), 0.0);
-    EXPECT_EQ(own_double::quorbel_exp(-1e300), 0.0);
-    EXPECT_EQ(own_double::quorbel_exp(701), own_double::quorbel_exp(700));
-    EXPECT_EQ(own_double::quorbel_exp(1e300), own_double::quorbel_exp(700));
-    EXPECT_TRUE(std::isnormal(own_double::quorbel_exp(700)));
-    EXPECT_GT(own_double::quorbel_exp(-700), 0.0);
-    EXPECT_EQ(own_float::quorbel_exp(-80.5f), 0.0f);
-    EXPECT_EQ(own_float::quorbel_exp(1e30f), own_float::quorbel_exp(80));
-    EXPECT_TRUE(std::isnormal(own_float::quorbel_exp(80)));
+    EXPECT_EQ(Own_double::Exp(-700.5), 0.0);
+    EXPECT_EQ(Own_double::Exp(-1e300), 0.0);
+    EXPECT_EQ(Own_double::Exp(701), Own_double::Exp(700));
+    EXPECT_EQ(Own_double::Exp(1e300), Own_double::Exp(700));
+    EXPECT_TRUE(std::isnormal(Own_double::Exp(700)));
+    EXPECT_GT(Own_double::Exp(-700), 0.0);
+    EXPECT_EQ(Own_float::Exp(-80.5f), 0.0f);
+    EXPECT_EQ(Own_float::Exp(1e30f), Own_float::Exp(80));
+    EXPECT_TRUE(std::isnormal(Own_float::Exp(80)));
 }
 
 // The program's formulas, written out again in Calc with the results stored in
@@ -192,22 +180,22 @@ TEST(ExportMath, SeedAndStepAreTheProgramsFormulaInTheSameArithmetic) {
         for (int i = 0; i <= Y_max; ++i) {
             // Long double: the very bits of the program's own W1_seed and Logistic_step.
             differ_long += !Same_bits(own_long_double::quorbel_seed(i, n.A, n.B), W1_seed(i, n.A, n.B));
-            differ_double += !Same_bits(own_double::quorbel_seed(i, n.A, n.B),
+            differ_double += !Same_bits(Own_double::Seed(i, n.A, n.B),
                                         Seed_formula<double, double>(i, n.A, n.B, static_cast<double>(Pi_extended),
-                                                                     own_double::quorbel_sin));
+                                                                     Own_double::Sin));
             const float Af = static_cast<float>(n.A), Bf = static_cast<float>(n.B);
-            differ_float += !Same_bits(own_float::quorbel_seed(i, Af, Bf),
+            differ_float += !Same_bits(Own_float::Seed(i, Af, Bf),
                                        Seed_formula<float, float>(i, Af, Bf, static_cast<float>(Pi_extended),
-                                                                  own_float::quorbel_sin));
+                                                                  Own_float::Sin));
             // Down a column of 200 neurons, from this seed.
-            double wl = W1_seed(i, n.A, n.B), wd = own_double::quorbel_seed(i, n.A, n.B);
-            float wf = own_float::quorbel_seed(i, Af, Bf);
+            double wl = W1_seed(i, n.A, n.B), wd = Own_double::Seed(i, n.A, n.B);
+            float wf = Own_float::Seed(i, Af, Bf);
             for (int j = 2; j <= P_limit; ++j) {
                 const double next_l = own_long_double::quorbel_step(wl, n.r);
                 differ_long += !Same_bits(next_l, Logistic_step(wl, n.r));
-                const double next_d = own_double::quorbel_step(wd, n.r);
+                const double next_d = Own_double::Step(wd, n.r);
                 differ_double += !Same_bits(next_d, Step_formula<double, double>(wd, n.r));
-                const float next_f = own_float::quorbel_step(wf, static_cast<float>(n.r));
+                const float next_f = Own_float::Step(wf, static_cast<float>(n.r));
                 differ_float += !Same_bits(next_f, Step_formula<float, float>(wf, static_cast<float>(n.r)));
                 wl = next_l, wd = next_d, wf = next_f;
             }
@@ -288,9 +276,9 @@ TEST(ExportMath, TheExportedW1TableIsTheFormulaInItsType) {
             double wd = real == Export_real::Long_double
                             ? W1_seed(i, n.A, n.B)
                             : Seed_formula<double, double>(i, n.A, n.B, static_cast<double>(Pi_extended),
-                                                           own_double::quorbel_sin);
+                                                           Own_double::Sin);
             float wf = Seed_formula<float, float>(i, static_cast<float>(n.A), static_cast<float>(n.B),
-                                                  static_cast<float>(Pi_extended), own_float::quorbel_sin);
+                                                  static_cast<float>(Pi_extended), Own_float::Sin);
             for (int j = 1; j <= n.P; ++j) {
                 const long double in_table = table[static_cast<std::size_t>(j - 1) * (Y_max + 1) + i];
                 if (real == Export_real::Float) differ += !Same_bits(static_cast<float>(in_table), wf);
@@ -302,6 +290,92 @@ TEST(ExportMath, TheExportedW1TableIsTheFormulaInItsType) {
         }
         EXPECT_EQ(differ, 0);
     }
+}
+
+// The C that quorbel-export writes defines the formulas' constants itself
+// (the exponential's limit, pi, the float polynomials) before it carries
+// net/network_math.inc: compiled, its sine, exponential, seed and step are the
+// program's own bit for bit, also beyond the exponential's limit and for large
+// sine arguments, where the network rarely goes and a wrong constant hides.
+constexpr const char* Own_math_harness = R"(#include <stdio.h>
+#include "quorbel_network.c"
+int main(void) {
+    char what;
+    double x, y, z;
+    while (scanf(" %c %la %la %la", &what, &x, &y, &z) == 4) {
+        quorbel_store value = 0;
+        if (what == 's') value = (quorbel_store)quorbel_sin((quorbel_calc)x);
+        if (what == 'e') value = (quorbel_store)quorbel_exp((quorbel_calc)x);
+        if (what == 'w') value = quorbel_seed((int)x, (quorbel_store)y, (quorbel_store)z);
+        if (what == 'r') value = quorbel_step((quorbel_store)x, (quorbel_store)y);
+        printf("%a\n", (double)value);
+    }
+    return 0;
+}
+)";
+
+template <class Real>
+void Expect_exported_math_is_the_programs(Export_real real, const test_support::Temp_dir& dir) {
+    using M = Portable_math<Real>;
+    const Small_export small;
+    const std::string folder = (dir.Path() / Real_name(real)).string();
+    const Exported_c c = Export_c(small.n, *small.s, real, 1, "test");
+    test_support::Write_file(folder + "/" + Exported_header_name, c.Header);
+    test_support::Write_file(folder + "/" + Exported_source_name, c.Source);
+    test_support::Write_file(folder + "/harness.c", Own_math_harness);
+
+    // Each question and the program's answer.
+    std::string questions;
+    std::vector<Real> expected;
+    const auto ask = [&](char what, double x, double y, double z, Real answer) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%c %a %a %a\n", what, x, y, z);
+        questions += line;
+        expected.push_back(answer);
+    };
+    const double exp_limit = sizeof(Real) == 4 ? 80 : 700;
+    std::mt19937_64 random(30);
+    std::uniform_real_distribution<double> sine(-6000, 6000), exponential(-1.3 * exp_limit, 1.3 * exp_limit),
+        unit(-1, 1);
+    for (int k = 0; k < 2000; ++k) {
+        const Real s = static_cast<Real>(k % 2 ? sine(random) : unit(random) * 2);
+        ask('s', s, 0, 0, M::Sin(s));
+        const Real e = static_cast<Real>(exponential(random));
+        ask('e', e, 0, 0, M::Exp(e));
+    }
+    for (const double at : {exp_limit, -exp_limit, exp_limit + 1, -exp_limit - 1})
+        ask('e', at, 0, 0, M::Exp(static_cast<Real>(at)));
+    for (const Parameters& n : Networks) {
+        const Real r = static_cast<Real>(n.r), A = static_cast<Real>(n.A), B = static_cast<Real>(n.B);
+        for (int i = 0; i <= Y_max; i += 7) ask('w', i, A, B, M::Seed(i, A, B));
+        for (int k = 0; k < 200; ++k) {
+            const Real w = static_cast<Real>(unit(random));
+            ask('r', w, r, 0, M::Step(w, r));
+        }
+    }
+    test_support::Write_file(folder + "/questions.txt", questions);
+    ASSERT_EQ(test_support::Shell(std::string(QUORBEL_C_COMPILER) + " -std=c99 -O2 -ffp-contract=off -I" + folder + " " + folder +
+                    "/harness.c -o " + folder + "/harness && " + folder + "/harness < " + folder +
+                    "/questions.txt > " + folder + "/answers.txt"),
+              0);
+    std::istringstream answers(test_support::Read(folder + "/answers.txt"));
+    std::istringstream asked(questions);
+    std::size_t k = 0;
+    int differ = 0;
+    std::string first;
+    for (std::string word, question; answers >> word && std::getline(asked, question); ++k) {
+        const Real got = static_cast<Real>(std::strtod(word.c_str(), nullptr));
+        if (k < expected.size() && !Same_bits(got, expected[k]) && differ++ == 0)
+            first = question + ": the export gives " + word;
+    }
+    EXPECT_EQ(k, expected.size());
+    EXPECT_EQ(differ, 0) << "of " << expected.size() << "; the first, " << first;
+}
+
+TEST(ExportMath, TheExportedCsOwnMathIsTheProgramsBitForBit) {
+    const test_support::Temp_dir dir;
+    Expect_exported_math_is_the_programs<double>(Export_real::Double, dir);
+    Expect_exported_math_is_the_programs<float>(Export_real::Float, dir);
 }
 
 // The T-pattern's name and the file's name come from the network file as they
