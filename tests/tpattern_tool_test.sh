@@ -4,28 +4,21 @@
 #
 #   tpattern_tool_test.sh QUORBEL_TPATTERN_BINARY
 set -uo pipefail
-[[ $# -eq 1 ]] || { echo "usage: $0 QUORBEL_TPATTERN_BINARY" >&2; exit 2; }
-tool=$(realpath -- "$1")
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
-cd "$work"
-failed=0
+source "$(dirname "$0")/case_runner.sh" QUORBEL_TPATTERN_BINARY "$@"
 
 # WHAT STATUS STDOUT_FIRST_LINE STDERR_FIRST_LINE ARGS... ("" for an empty stream)
 check() {
-    local what=$1 status=$2 out_line=$3 err_line=$4
+    local what=$1 expected=$2 out_line=$3 err_line=$4
     shift 4
-    local got=0
-    "$tool" "$@" > out 2> err || got=$?
-    if [[ $got == "$status" && "$(head -n 1 out)" == "$out_line" && "$(head -n 1 err)" == "$err_line" ]]; then
-        echo "ok: $what"
-    else
-        echo "FAILED: $what: status $got (expected $status); stdout: $(head -n 2 out); stderr: $(cat err)" >&2
-        failed=1
-    fi
+    run_case -- "$@"
+    local problem=""
+    [[ $status == "$expected" ]] || problem+=" status $status, not $expected;"
+    [[ $(head -n 1 out) == "$out_line" ]] || problem+=" stdout does not begin with '$out_line';"
+    [[ $(head -n 1 err) == "$err_line" ]] || problem+=" stderr does not begin with '$err_line';"
+    report_case "$what" "$problem"
 }
 usage="usage: quorbel-tpattern identity|rows|random [--seed N] [-o FILE]"
-version=$("$tool" --version)
+version=$("$program" --version)
 [[ $version =~ ^quorbel-tpattern\ \(Quorbel\ [0-9]+\.[0-9]+\.[0-9]+\)$ ]] || { echo "FAILED: version '$version'" >&2; failed=1; }
 check "--help" 0 "$usage" "" --help
 check "-h after a table" 0 "$usage" "" identity -h

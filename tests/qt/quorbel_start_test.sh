@@ -5,28 +5,18 @@
 #
 #   quorbel_start_test.sh QUORBEL_BINARY
 set -uo pipefail
-[[ $# -eq 1 ]] || { echo "usage: $0 QUORBEL_BINARY" >&2; exit 2; }
-quorbel=$(realpath -- "$1")
-work=$(mktemp -d)
-trap 'rm -rf -- "$work"' EXIT
-cd "$work"
-failed=0
+source "$(dirname "$0")/../case_runner.sh" QUORBEL_BINARY "$@"
 hint="quorbel-run, or the window off screen with QT_QPA_PLATFORM=offscreen"
 
 # WHAT STATUS STDOUT_PATTERN STDERR_PATTERN ENV... -- ARGS...: the patterns are
 # extended regular expressions for the whole of stdout's first line and of
 # stderr, which must be one line when a pattern is given ("" for none at all).
 check() {
-    local what=$1 status=$2 out_pattern=$3 err_pattern=$4
+    local what=$1 expected=$2 out_pattern=$3 err_pattern=$4
     shift 4
-    local environment=()
-    while [[ $1 != -- ]]; do environment+=("$1"); shift; done
-    shift
-    local got=0
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${environment[@]}" "$quorbel" "$@" \
-        > out 2> err < /dev/null || got=$?
+    run_case -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"
     local problem=""
-    [[ $got == "$status" ]] || problem+=" status $got, not $status;"
+    [[ $status == "$expected" ]] || problem+=" status $status, not $expected;"
     if [[ -z $out_pattern ]]; then
         [[ ! -s out ]] || problem+=" stdout not empty;"
     else
@@ -38,14 +28,7 @@ check() {
         [[ $(wc -l < err) == 1 ]] || problem+=" stderr is not one line;"
         grep -qxE -- "$err_pattern" err || problem+=" stderr is not as expected;"
     fi
-    if [[ -n $problem ]]; then
-        echo "FAILED: $what:$problem" >&2
-        echo "  stdout: $(head -c 300 out)" >&2
-        echo "  stderr: $(cat err)" >&2
-        failed=1
-    else
-        echo "ok: $what"
-    fi
+    report_case "$what" "$problem"
 }
 
 usage="Usage: quorbel \[--help \| --version\]"
@@ -60,12 +43,10 @@ check "-platform xcb, no DISPLAY" 1 "" "$no_display" -- -platform xcb
 
 # A display named that nobody serves: Qt says why on lines of its own, and the
 # last line is the program's.
-got=0
-env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:2147483 "$quorbel" > out 2> err < /dev/null || got=$?
-if [[ $got == 1 ]] && tail -n 1 err | grep -qE "^quorbel: the window cannot be shown, no display could be reached; .*$hint"; then
-    echo "ok: a display that cannot be reached"
-else
-    echo "FAILED: a display that cannot be reached: status $got; stderr: $(cat err)" >&2
-    failed=1
-fi
+run_case -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:2147483 --
+problem=""
+[[ $status == 1 ]] || problem+=" status $status, not 1;"
+tail -n 1 err | grep -qE "^quorbel: the window cannot be shown, no display could be reached; .*$hint" ||
+    problem+=" the last line of stderr is not the program's;"
+report_case "a display that cannot be reached" "$problem"
 exit $failed
