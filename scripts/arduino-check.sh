@@ -119,8 +119,7 @@ check() {  # BOARD FQBN MCU RAM_BYTES ALGORITHM IMAGES
     # The host's digits: the library's own source, built with the system compiler.
     tail -c +17 "$work/data/Mnist/t10k-images.idx3-ubyte" | head -c $((n * 784)) > "$dir/images.bin"
     tail -c +9 "$work/data/Mnist/t10k-labels.idx1-ubyte" | head -c "$n" | od -An -v -tu1 -w1 | tr -d ' ' > "$dir/labels.txt"
-    gcc -std=c99 -O2 -ffp-contract=off -I "$lib/src" -o "$dir/host-check" "$root/scripts/device/host_check.c" "$lib/src"/*.c
-    "$dir/host-check" "$dir/images.bin" > "$dir/host.txt"
+    bash "$root/scripts/device/host_outputs.sh" "$lib/src" "$dir/images.bin" > "$dir/host.txt"
 
     # A guard against a hang, well above Algorithm-1's 16 s per image at P = 25, which grows as P².
     local P seconds

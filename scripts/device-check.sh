@@ -233,8 +233,7 @@ program_correct_same=$(head -n "$same_images" "$work/program-float.txt" | cut -d
                        awk '$1 == $2 { n++ } END { print n + 0 }')
 for out in "$work"/export-*; do
     algorithm=$(basename "$out" | cut -d- -f2)
-    gcc -std=c99 -O2 -ffp-contract=off -I "$out" -o "$out/host-check" "$harness/host_check.c" "$out"/*.c -lm
-    "$out/host-check" "$work/images-$algorithm.bin" > "$out/host.txt"
+    bash "$harness/host_outputs.sh" "$out" "$work/images-$algorithm.bin" > "$out/host.txt"
 done
 gcc -std=gnu99 -O2 -Wall -o "$work/avr-sim" "$harness/avr_sim.c" -lsimavr -lelf
 

@@ -241,6 +241,58 @@ TEST_F(Arduino_library_test, On_an_AVR_the_tables_stay_out_of_RAM) {
     }
 }
 
+// The IDE compiles the library in GNU C, where GCC fuses a multiplication and an
+// addition wherever the target has the instruction. The library's source turns
+// that off itself: built for an x86-64 with FMA as the IDE would build it, it
+// holds no fused instruction, where the same source without its pragma does.
+TEST_F(Arduino_library_test, The_library_is_not_fused_where_the_board_could_fuse) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the check builds for an x86-64 with FMA";
+#endif
+    if (Shell("command -v objdump > /dev/null 2>&1") != 0) GTEST_SKIP() << "no objdump";
+    const fs::path lib = scratch_.Path() / "Fused";
+    ASSERT_EQ(Export(Network().File() + " --arduino " + Quoted(lib) + " --data " + Quoted(Network().Data()) +
+                         " --algorithm 3 --images 1",
+                     scratch_.Path())
+                  .status,
+              0);
+    const std::string source = Read(lib / "src/quorbel_network.c");
+    const std::string pragma = "#pragma GCC optimize(\"fp-contract=off\")";
+    ASSERT_NE(source.find(pragma), std::string::npos);
+    std::string unguarded = source;
+    unguarded.replace(unguarded.find(pragma), pragma.size(), "");
+    test_support::Write_file(lib / "src/unguarded.c", unguarded);
+    const auto fused = [&](const std::string& name) {
+        const fs::path object = scratch_.Path() / (name + ".o");
+        const int built = Shell(std::string(QUORBEL_C_COMPILER) + " -std=gnu11 -O2 -mfma -c " +
+                                Quoted(lib / "src" / (name + ".c")) + " -o " + Quoted(object));
+        EXPECT_EQ(built, 0);
+        return Shell("objdump -d " + Quoted(object) + " | grep -q -E 'vf(n)?m(add|sub)[0-9]{3}'") == 0;
+    };
+    EXPECT_TRUE(fused("unguarded")) << "this compiler fuses in GNU C: the check can tell";
+    EXPECT_FALSE(fused("quorbel_network"));
+}
+
+// The limits themselves are taken: a name of 63 characters with every kind the
+// IDE allows, 40 test images, and the labels up to 9.
+TEST_F(Arduino_library_test, The_largest_name_and_image_count_are_taken) {
+    const fs::path data = scratch_.Path() / "forty";
+    test_support::Write_idx_images(data / Test_images_file, 40, [](int k, int p) { return std::uint8_t(k + p); });
+    test_support::Write_idx_labels(data / Test_labels_file, 40, [](int k) { return std::uint8_t((k - 1) % 10); });
+    const std::string name = "Quorbel 9_digits.v1-" + std::string(63 - 20, 'x');
+    ASSERT_EQ(name.size(), 63u);
+    const fs::path lib = scratch_.Path() / name;
+    const Exported run = Export(
+        Network().File() + " --arduino " + Quoted(lib) + " --data " + Quoted(data) + " --images 40 --algorithm 1",
+        scratch_.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(Read(lib / "library.properties").find("\nname=" + name + "\n"), std::string::npos);
+    const std::string held = Read(lib / "examples/Classify/test_images.h");
+    std::vector<int> labels = Numbers_after(held, "quorbel_test_labels[QUORBEL_TEST_IMAGES] PROGMEM = {");
+    ASSERT_EQ(labels.size(), 40u);
+    for (int k = 0; k < 40; ++k) EXPECT_EQ(labels[k], k % 10);
+}
+
 TEST_F(Arduino_library_test, A_new_export_replaces_its_own_library_whole) {
     const fs::path lib = scratch_.Path() / "libraries" / "Digits";
     const std::string common = Network().File() + " --arduino " + Quoted(lib) + " --data " + Quoted(Network().Data());

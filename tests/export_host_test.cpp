@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -250,16 +251,21 @@ TEST(ExportHost, LongDoubleClassifiesEveryImageAsTheProgram) {
     }
 }
 
+// The ten outputs of the first `count` images as quorbel-run --outputs wrote them.
+std::vector<double> Written_outputs(const Saved_network& saved, std::size_t count) {
+    std::vector<double> written;
+    for (std::size_t n = 0; n < count && n < saved.program_outputs.size(); ++n) {
+        std::istringstream cells(saved.program_outputs[n]);
+        for (std::string cell; std::getline(cells, cell, ',');) written.push_back(std::strtod(cell.c_str(), nullptr));
+    }
+    return written;
+}
+
 // The CSV of quorbel-run --predictions --outputs holds the program's outputs bit for bit.
 TEST(ExportHost, TheOutputsColumnsAreTheProgramsOutputs) {
     const Saved_network& saved = Network();
     ASSERT_EQ(saved.program_outputs.size(), 10000u);
-    std::vector<double> written;
-    for (const std::string& row : saved.program_outputs) {
-        std::istringstream cells(row);
-        for (std::string cell; std::getline(cells, cell, ',');) written.push_back(std::strtod(cell.c_str(), nullptr));
-    }
-    EXPECT_EQ(First_difference(written, Program_outputs(10000)), "");
+    EXPECT_EQ(First_difference(Written_outputs(saved, 10000), Program_outputs(10000)), "");
 }
 
 // W1 split into tables for far flash gives the unsplit export's outputs, in
@@ -269,9 +275,17 @@ TEST(ExportHost, FarFlashSplitsW1WithoutChangingABit) {
         SCOPED_TRACE(Name(real));
         const fs::path far = Write_export(real, 3, true);
         const std::string source = Read(far / Exported_source_name);
-        const int parts = real == Export_real::Float ? 3 : 5;
-        EXPECT_NE(source.find("quorbel_W1_part" + std::to_string(parts) + "["), std::string::npos);
-        EXPECT_EQ(source.find("quorbel_W1_part" + std::to_string(parts + 1) + "["), std::string::npos);
+        // Each part as large as avr-gcc takes, 32767 bytes at the most, the last
+        // holding the rest: float's 10 rows of 3140 bytes, double's 5 of 6280.
+        const std::vector<int> rows = real == Export_real::Float ? std::vector<int>{10, 10, 5}
+                                                                 : std::vector<int>{5, 5, 5, 5, 5};
+        std::vector<int> found;
+        const std::regex part(R"(quorbel_W1_part([0-9]+)\[([0-9]+)\]\[785\] = \{)");
+        for (std::sregex_iterator k(source.begin(), source.end(), part), end; k != end; ++k) {
+            EXPECT_EQ(std::stoi((*k)[1]), static_cast<int>(found.size()) + 1);
+            found.push_back(std::stoi((*k)[2]));
+        }
+        EXPECT_EQ(found, rows);
         EXPECT_EQ(First_difference(Exported_outputs(far, 2000), Exported_outputs(real, 3, 2000)), "");
     }
     // Only Algorithm-3 has a W1 to split.
@@ -312,6 +326,13 @@ TEST(ExportHost, ADeviceArithmeticsNetworkClassifiesEveryImageAsTheProgram) {
             EXPECT_EQ(Agreeing(Classify(real, algorithm, 10000, saved), saved.program), 10000);
         }
         EXPECT_EQ(Agreeing(Classify(real, 1, Algorithm_1_images, saved), saved.program), Algorithm_1_images);
+        // Not only the digits: the ten outputs of the first images, bit for bit.
+        for (int algorithm : {3, 2}) {
+            SCOPED_TRACE(algorithm);
+            EXPECT_EQ(First_difference(Exported_outputs(Write_export(real, algorithm, false, saved), 2000),
+                                       Written_outputs(saved, 2000)),
+                      "");
+        }
     }
 }
 
