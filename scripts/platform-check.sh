@@ -73,22 +73,8 @@ done
 a="$build/aarch64-linux-gnu"
 w="$build/x86_64-w64-mingw32"
 
-# aarch64 GCC contracts a * b + c into one rounding unless -ffp-contract=off;
-# x86-64 has fused instructions too once FMA is enabled. None may appear.
 step "no fused multiply-add"
-fused=0
-while IFS= read -r object; do
-    if aarch64-linux-gnu-objdump -d "$object" | grep -qE $'\t(fmadd|fmsub|fnmadd|fnmsub|fmla|fmls|fmlal|fmlsl)\s'; then
-        echo "fused multiply-add in $object"; fused=1
-    fi
-done < <(find "$a" -name '*.o')
-while IFS= read -r object; do
-    if objdump -d "$object" | grep -qE $'\tv?f(n)?m(add|sub)[0-9]{3}'; then
-        echo "fused multiply-add in $object"; fused=1
-    fi
-done < <(find "$w" -name '*.obj')
-[[ $fused -eq 0 ]]
-echo "none in $(find "$a" -name '*.o' | wc -l) ARM64 and $(find "$w" -name '*.obj' | wc -l) Windows objects"
+bash "$root/scripts/platform/fused_instructions.sh" "$a" "$w"
 
 step "data folder"
 if [[ -z "$data" ]]; then
