@@ -24,6 +24,7 @@
 #include "app/runner/runner_main.h"
 #include "frame/paths.h"
 #include "net/forward_pass.h"
+#include "net/portable_math.h"
 #include "net/weight_sources.h"
 #include "test_support.h"
 
@@ -354,8 +355,29 @@ TEST(ExportHost, AnotherArithmeticIsRefusedUnlessAskedFor) {
     EXPECT_NE(Read(log).find("trained in float; regenerated in double"), std::string::npos) << Read(log);
     EXPECT_FALSE(fs::exists(out));
 
-    // Faithful: the first columns whose every weight is within 2^-10 of the trained one.
-    const W1_comparison w1 = Compare_W1(Network().network, *Network().state, Export_real::Float);
+    // Faithful: the first columns whose every weight is within 2^-10 of the trained
+    // one, counted here from the float formulas themselves; exact: bit for bit.
+    const Network_file& n = Network().network;
+    int faithful_columns = 0, exact_columns = 0;
+    {
+        std::vector<float> column(Y_max + 1);
+        bool faithful = true, exact = true;
+        for (int j = 1; j <= n.P && faithful; ++j) {
+            for (int i = 0; i <= Y_max; ++i) {
+                float& w = column[static_cast<std::size_t>(i)];
+                w = j == 1 ? Portable_math<float>::Seed(i, static_cast<float>(n.A), static_cast<float>(n.B))
+                           : Portable_math<float>::Step(w, static_cast<float>(n.r));
+                const double trained = Network().state->W1[i][j];
+                faithful = faithful && std::fabs(w - trained) <= 1.0 / 1024;
+                exact = exact && w == trained;
+            }
+            faithful_columns += faithful;
+            exact_columns += exact;
+        }
+    }
+    const W1_comparison w1 = Compare_W1(n, *Network().state, Export_real::Float);
+    EXPECT_EQ(w1.Faithful_columns, faithful_columns);
+    EXPECT_EQ(w1.Exact_columns, exact_columns);
     EXPECT_GT(w1.Faithful_columns, 5);
     EXPECT_LT(w1.Faithful_columns, 25);
     EXPECT_EQ(run(Network().File(), "--real float --approximate"), 0) << Read(log);
