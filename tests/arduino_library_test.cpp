@@ -107,6 +107,12 @@ Exported Export(const std::string& arguments, const fs::path& scratch) {
     return {status, Read(err)};
 }
 
+// The network as the library `lib`, with test images from its own data folder.
+Exported Export_library(const fs::path& lib, const std::string& options, const fs::path& scratch) {
+    return Export(Network().File() + " --arduino " + Quoted(lib) + " --data " + Quoted(Network().Data()) + " " + options,
+                  scratch);
+}
+
 // Every entry of `folder`, with its bytes: what a refused export must leave as it was.
 std::map<std::string, std::string> Listing(const fs::path& folder) {
     std::map<std::string, std::string> entries;
@@ -218,11 +224,8 @@ TEST_F(Arduino_library_test, The_example_holds_the_test_images_and_prints_the_ex
 TEST_F(Arduino_library_test, On_an_AVR_the_tables_stay_out_of_RAM) {
     if (Shell("command -v avr-gcc > /dev/null 2>&1") != 0) GTEST_SKIP() << "no avr-gcc";
     const fs::path lib = scratch_.Path() / "Avr";
-    ASSERT_EQ(Export(Network().File() + " --arduino " + Quoted(lib) + " --data " + Quoted(Network().Data()) +
-                         " --algorithm 3 --images 1",
-                     scratch_.Path())
-                  .status,
-              0);
+    const Exported made = Export_library(lib, "--algorithm 3 --images 1", scratch_.Path());
+    ASSERT_EQ(made.status, 0) << made.err;
     // As the Arduino IDE compiles it: GNU C, no flags of the export's own.
     const fs::path object = scratch_.Path() / "network.o";
     ASSERT_EQ(
@@ -251,11 +254,8 @@ TEST_F(Arduino_library_test, The_library_is_not_fused_where_the_board_could_fuse
 #endif
     if (Shell("command -v objdump > /dev/null 2>&1") != 0) GTEST_SKIP() << "no objdump";
     const fs::path lib = scratch_.Path() / "Fused";
-    ASSERT_EQ(Export(Network().File() + " --arduino " + Quoted(lib) + " --data " + Quoted(Network().Data()) +
-                         " --algorithm 3 --images 1",
-                     scratch_.Path())
-                  .status,
-              0);
+    const Exported made = Export_library(lib, "--algorithm 3 --images 1", scratch_.Path());
+    ASSERT_EQ(made.status, 0) << made.err;
     const std::string source = Read(lib / "src/quorbel_network.c");
     const std::string pragma = "#pragma GCC optimize(\"fp-contract=off\")";
     ASSERT_NE(source.find(pragma), std::string::npos);
