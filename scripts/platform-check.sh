@@ -5,9 +5,9 @@
 # under wine64), checks that the ARM64 code holds no fused multiply-add, and runs
 # the golden runs in double and float of tests/golden_run_test.cpp on both,
 # against the counts and fingerprints pinned there. It also checks:
-#   - on ARM64, that an x87 run is refused (its long double is not x87), as is a
-#     network trained in x87, and that double and float networks saved on Windows
-#     load there with the same outputs;
+#   - on ARM64, that an x87 run is refused (its long double is not x87), as are a
+#     network trained in x87 and a long-double export, and that double and float
+#     networks saved on Windows load there with the same outputs;
 #   - on Windows, --workdir as a Windows path, a T-pattern with CRLF line ends,
 #     that the two exports write the same C, and the x87 golden runs, whose
 #     sinl and expl come from MinGW-w64 and not glibc: reported, not required.
@@ -151,6 +151,13 @@ status=0
 arm "$a/app/export/quorbel-export" "$work/win-x87.json" --out "$work/export-x87" 2> "$work/refused.txt" || status=$?
 cat "$work/refused.txt"
 [[ $status -eq 1 && ! -e "$work/export-x87" ]] && grep -q "it was trained in x87, and the x87 arithmetic" "$work/refused.txt" ||
+    failed=1
+# Nor is a long-double export of any network: its literals are the x87 format's.
+status=0
+arm "$a/app/export/quorbel-export" "$work/win-double.json" --out "$work/export-long" --real long-double \
+    2> "$work/refused.txt" || status=$?
+cat "$work/refused.txt"
+[[ $status -eq 1 && ! -e "$work/export-long" ]] && grep -q -- "--real long-double needs the x87 arithmetic" "$work/refused.txt" ||
     failed=1
 for arithmetic in double float; do
     arm "$a/app/runner/quorbel-run" --workdir "$data" --no-pause --algorithms 3 \
