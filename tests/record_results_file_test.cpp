@@ -64,6 +64,7 @@ Run_result Failed_run() {
     r.r = 2.5;
     r.A = 0.3;
     r.B = std::nan("");  // its edit was not a number
+    r.Arithmetic = Arithmetic::Float;  // not the default, so that the record must say it
     r.Stages = {{Control::Label_Load_MNIST, 48.5}, {Control::Label_Load_T, 0.25}};
     r.Total_ms = 1050.5;
     r.Origin.Start_time = "2026-12-22T10:31:07+01:00";
@@ -186,6 +187,7 @@ TEST(Results_file, Failed_run_names_its_stage_place_and_parameters) {
     EXPECT_EQ(f["seed"], 7);  // the W1 stage draws it first
     EXPECT_EQ(f["r"], 2.5);
     EXPECT_TRUE(f["B"].is_null());
+    EXPECT_EQ(f["arithmetic"], "float");
     EXPECT_EQ(f["stage_ms"], (Json{{"load_mnist", 48.5}, {"tpattern", 0.25}}));
     EXPECT_EQ(f["total"]["ms"], 1050.5);
     EXPECT_EQ(f["provenance"]["start_time"], "2026-12-22T10:31:07+01:00");
