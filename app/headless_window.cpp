@@ -47,10 +47,12 @@ Date_time Monotonic_now() {
 Date_time Manual_clock::Now() const { return static_cast<double>(Ms / static_cast<long double>(Ms_per_day)); }
 
 Headless_window::Headless_window() {
-    for (const Control_info& info : All_controls()) {
-        texts_[info.id] = std::string(info.caption);
-        enabled_[info.id] = true;
-        visible_[info.id] = true;
+    for (auto controls : {All_controls(), Off_window_controls()}) {
+        for (const Control_info& info : controls) {
+            texts_[info.id] = std::string(info.caption);
+            enabled_[info.id] = true;
+            visible_[info.id] = true;
+        }
     }
     std::string memo;
     for (std::string_view line : About_lines()) memo += std::string(line) + "\n";

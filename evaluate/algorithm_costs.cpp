@@ -19,6 +19,10 @@ Memory_bytes Memory_per_algorithm(int algorithm, int P) {
             m.W1 = STATE_BYTES(W1_value);
             m.W1_tiles = sizeof(Regenerated_value::tile) + sizeof(Regenerated_value::angle);
             break;
+        case 4:
+            m.W1 = STATE_BYTES(W1_value);
+            m.W1_tiles = sizeof(Regenerated_row::weight) + sizeof(Regenerated_row::tile) + sizeof(Regenerated_row::angle);
+            break;
         default: return m;
     }
     m.W2 = STATE_BYTES(W2[0]) * (P + 1);
@@ -36,6 +40,7 @@ Work_counts Work_per_image(int algorithm, int P) {
     w.Exponentials = outputs;
     switch (algorithm) {
         case 2:
+        case 4:  // the same operations as Algorithm-2, in another order
             w.Sines = inputs;
             w.Logistic_steps = inputs * (p - 1);
             break;

@@ -1,6 +1,7 @@
 #pragma once
 // What one test image costs each test algorithm (3: the stored matrix, 2: one
-// regenerated column, 1: every weight regenerated): the memory it holds and
+// regenerated column, 1: every weight regenerated, 4: row by row, one weight at a
+// time beside the P sums): the memory it holds and
 // reads, from the sizes of the members and buffers it uses, and the operations
 // it performs. The counting build checks the operations against the code.
 #include <cstdint>
@@ -19,6 +20,6 @@ struct Memory_bytes {
     std::int64_t Other() const { return W2 + Fh + T_pattern + Input + Image; }
 };
 
-// `algorithm` is 3, 2 or 1; P the number of hidden neurons.
+// `algorithm` is 3, 2, 1 or 4; P the number of hidden neurons.
 Memory_bytes Memory_per_algorithm(int algorithm, int P);
 Work_counts Work_per_image(int algorithm, int P);

@@ -9,7 +9,12 @@
 #include "net/portable_pass.h"
 
 std::string Test_name(const Test_stage& t) {
-    return t.button == Control::Algorithm_3 ? "Algorithm-3" : t.button == Control::Algorithm_2 ? "Algorithm-2" : "Algorithm-1";
+    switch (t.button) {
+        case Control::Algorithm_3: return "Algorithm-3";
+        case Control::Algorithm_2: return "Algorithm-2";
+        case Control::Algorithm_4: return "Algorithm-4";
+        default: return "Algorithm-1";
+    }
 }
 
 std::string Total_time_text(std::int32_t elapsed_ms) { return "All_t[ms]=" + Int_to_text(elapsed_ms); }
@@ -42,6 +47,9 @@ const Test_stage Algorithm_2_stage{Control::Algorithm_2, Control::Label_Alg_2, C
                                    Control::Label1, "talg2[ms]=", Control::Label13};
 const Test_stage Algorithm_1_stage{Control::Algorithm_1, Control::Label_Alg_1, Control::Label11,
                                    Control::Label10, "talg1[ms]=", Control::Label15};
+// Its texts are kept by the headless window only.
+const Test_stage Algorithm_4_stage{Control::Algorithm_4, Control::Label_Alg_4, Control::Label_alg4_total,
+                                   Control::Label_alg4_per_image, "talg4[ms]=", Control::Label_alg4_accuracy};
 
 // Algorithm-1 shows which image it is at, at most about every two seconds.
 struct Progress_count {
@@ -109,3 +117,4 @@ void Test_in_arithmetic(Program& p, const Test_stage& t) {
 void Algorithm_3Click(Program& p) { Test_in_arithmetic<Stored_matrix, portable::Stored, No_progress>(p, Algorithm_3_stage); }
 void Algorithm_2Click(Program& p) { Test_in_arithmetic<Regenerated_column, portable::Column, No_progress>(p, Algorithm_2_stage); }
 void Algorithm_1Click(Program& p) { Test_in_arithmetic<Regenerated_value, portable::Value, Progress_count>(p, Algorithm_1_stage); }
+void Algorithm_4_test(Program& p) { Test_in_arithmetic<Regenerated_row, portable::Row, No_progress>(p, Algorithm_4_stage); }

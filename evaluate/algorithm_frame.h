@@ -20,7 +20,7 @@ std::string Accuracy_text(double accuracy, char decimal_separator);
 // Elapsed milliseconds of a duration, whole hours (and days) dropped.
 std::int32_t Elapsed_ms_of(Date_time duration);
 
-// "Algorithm-3", "Algorithm-2" or "Algorithm-1".
+// "Algorithm-3", "Algorithm-2", "Algorithm-1" or "Algorithm-4".
 std::string Test_name(const Test_stage& t);
 
 // The place of a fault in a test: the algorithm and the test image.

@@ -105,11 +105,23 @@ constexpr std::array kControls = std::to_array<Control_info>({
     {C::Save_network, "Save_network", K::Button, "Save network\xE2\x80\xA6", Pa::TabSheet4, 136, 472, 121, 25, F::Window},
 });
 
-// Table order follows the enumeration, so a lookup is an index.
+// Placed nowhere: no window shows them.
+constexpr std::array kOff_window = std::to_array<Control_info>({
+    {C::Label_Alg_4, "Label_Alg_4", K::Label, "Test (Algorithm-4)", Pa::Form, 0, 0, 0, 0, F::Status},
+    {C::Label_alg4_total, "Label_alg4_total", K::Label, "All_t[ms]=", Pa::Form, 0, 0, 0, 0, F::Window},
+    {C::Label_alg4_per_image, "Label_alg4_per_image", K::Label, "talg4=", Pa::Form, 0, 0, 0, 0, F::Window},
+    {C::Label_alg4_accuracy, "Label_alg4_accuracy", K::Label, "---", Pa::Form, 0, 0, 0, 0, F::Bold_19},
+    {C::Algorithm_4, "Algorithm_4", K::Button, "Test (Algorithm-4)", Pa::Form, 0, 0, 0, 0, F::Window},
+});
+
+// Table order follows the enumeration, the off-window controls after the
+// window's, so a lookup is an index.
 constexpr bool Table_matches_enum() {
     for (std::size_t i = 0; i < kControls.size(); ++i)
         if (static_cast<std::size_t>(kControls[i].id) != i) return false;
-    return true;
+    for (std::size_t i = 0; i < kOff_window.size(); ++i)
+        if (static_cast<std::size_t>(kOff_window[i].id) != kControls.size() + i) return false;
+    return static_cast<std::size_t>(Control::Algorithm_4) + 1 == kControls.size() + kOff_window.size();
 }
 static_assert(Table_matches_enum());
 
@@ -129,11 +141,13 @@ constexpr std::array<std::string_view, 10> kAbout = {
 }  // namespace
 
 std::span<const Control_info> All_controls() { return kControls; }
+std::span<const Control_info> Off_window_controls() { return kOff_window; }
 
 const Control_info& Info(Control c) {
     const auto index = static_cast<std::size_t>(c);
-    assert(index < kControls.size());
-    return kControls[index];
+    if (index < kControls.size()) return kControls[index];
+    assert(index - kControls.size() < kOff_window.size());
+    return kOff_window[index - kControls.size()];
 }
 
 std::span<const std::string_view> About_lines() { return kAbout; }

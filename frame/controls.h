@@ -27,6 +27,9 @@ enum class Control {
     // The "Runs" page: the seed of the next run and the seed of the last one,
     // one row per run of the session, and the buttons that save them
     TabSheet4, Label_seed, Seed_edit, Label_seed_hint, Seed_used, Runs_table, Save_results, Save_network,
+    // Not in the window: the texts of the fourth test, Algorithm-4 (row by row),
+    // which quorbel-run runs and the headless window keeps for its report
+    Label_Alg_4, Label_alg4_total, Label_alg4_per_image, Label_alg4_accuracy, Algorithm_4,
 };
 
 enum class Control_kind { Label, Edit, Button, Page_control, Page, Paint_box, Memo, Table };
@@ -51,7 +54,11 @@ struct Control_info {
     Font_style font;
 };
 
+// The window's controls; the window builds itself from these.
 std::span<const Control_info> All_controls();
+// The controls of the tests that the window does not show (Label_Alg_4 on):
+// no window builds them, the headless window keeps their texts.
+std::span<const Control_info> Off_window_controls();
 const Control_info& Info(Control c);
 
 // The ten lines of the About page.

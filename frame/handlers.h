@@ -20,3 +20,5 @@ void BackPropagationClick(Program& p);
 void Algorithm_3Click(Program& p);
 void Algorithm_2Click(Program& p);
 void Algorithm_1Click(Program& p);
+// The fourth test, row by row: quorbel-run's, with no button in the window.
+void Algorithm_4_test(Program& p);

@@ -37,3 +37,49 @@ void Input_from_image(Network_state& s, const Image_record& image) {
     Apply_T_pattern(s, image, reordered);
     To_input_vector(reordered, s.Y);
 }
+
+namespace {
+
+// The weights of rows i .. i + Inputs - 1 for neurons 1..P, block by block,
+// each added into its sum in input order.
+template <int Inputs>
+void Add_row_tile(const double* y, int i, int P, Regenerated_row& source, double* sums) {
+    Network_state& s = source.s;
+    const double r = s.r, A = s.A;
+    for (int b = 0; b < Inputs; ++b) source.angle[b] = W1_seed_angle(i + b, s.B);
+    asm("" : "+m"(source.angle));  // the angles reach memory before the first sine
+    for (int b = 0; b < Inputs; ++b) source.weight[b] = W1_seed_from_angle(source.angle[b], A);
+    double* tile = source.tile;
+    for (int j0 = 1; j0 <= P; j0 += Group_limit) {
+        const int G = P - j0 + 1 < Group_limit ? P - j0 + 1 : Group_limit;
+        // Column j0 of the tile from the carried weights (the seeds, for neuron
+        // 1), then each next from the one before, the tile's rows together.
+        if (j0 == 1)
+            for (int b = 0; b < Inputs; ++b) tile[b * G] = source.weight[b];
+        else
+            for (int b = 0; b < Inputs; ++b) tile[b * G] = Logistic_step(source.weight[b], r);
+        for (int u = 1; u < G; ++u)
+#pragma GCC unroll 16
+            for (int b = 0; b < Inputs; ++b) tile[b * G + u] = Logistic_step(tile[b * G + u - 1], r);
+        for (int b = 0; b < Inputs; ++b) source.weight[b] = tile[b * G + G - 1];
+        double* acc = sums + j0;
+#pragma GCC unroll 1
+        for (int b = 0; b < Inputs; ++b) {
+            const long double yb = y[b];
+            const double* w = tile + b * G;
+            Count_work(&Work_counts::Multiply_adds, G);
+            for (int u = 0; u < G; ++u) acc[u] = static_cast<double>(yb * w[u] + acc[u]);
+        }
+    }
+}
+
+}  // namespace
+
+void Hidden_sums(const Bounded_array<double, 0, Y_max>& Y, int P, Regenerated_row& source, double* sums) {
+    if (P <= 0) return;
+    for (int j = 1; j <= P; ++j) sums[j] = 0.0;
+    int i = 0;
+    for (; i + Tile_inputs - 1 <= Y_max; i += Tile_inputs) Add_row_tile<Tile_inputs>(Y.data() + i, i, P, source, sums);
+    for (; i <= Y_max; ++i) Add_row_tile<1>(Y.data() + i, i, P, source, sums);
+    source.s.W1_value = source.weight[0];
+}

@@ -72,6 +72,10 @@ void Hidden_sums(const Bounded_array<double, 0, Y_max>& Y, int P, Source& source
     }
 }
 
+// The same sums row by row (Algorithm-4): for each input its P weights from one
+// seed, each added into its sum at once. Leaves W1_value holding W1(784, P).
+void Hidden_sums(const Bounded_array<double, 0, Y_max>& Y, int P, Regenerated_row& source, double* sums);
+
 // fh: ((S - min) / (max - min) - 0.5) - mean, in extended, stored once.
 inline double Fh(double S, double max, double min, double mean) {
     const long double numerator = static_cast<long double>(S) - min;

@@ -99,6 +99,15 @@ struct Value {
     }
 };
 
+// Row by row: input i's weights are its seed followed by P - 1 steps, each
+// added into its neuron's sum as it comes; only the one weight and the P sums
+// are kept. Its pass is Hidden_sums below, not the groups'.
+template <class T>
+struct Row {
+    using Real = T;
+    Network_state& s;
+};
+
 namespace detail {
 
 template <int G, class T, class Source>
@@ -129,6 +138,27 @@ void Hidden_sums(const T* y, int P, Source& source, T* sums) {
         const int G = size + (g < larger ? 1 : 0);
         sum_group[G - 1](y, source, j0, sums + j0);
         j0 += G;
+    }
+}
+
+// The sums row by row: for i = 0..784 the seed, then each next weight from the
+// one before, every sum advancing by one term per input.
+template <class T>
+void Hidden_sums(const T* y, int P, Row<T>& source, T* sums) {
+    using M = Portable_math<T>;
+    const Network_state& s = source.s;
+    if (P <= 0) return;
+    const T r = static_cast<T>(s.r), A = static_cast<T>(s.A), B = static_cast<T>(s.B);
+    for (int j = 1; j <= P; ++j) sums[j] = 0;
+    for (int i = 0; i <= Y_max; ++i) {
+        const T yi = y[i];
+        T w = M::Seed(i, A, B);
+        Count_work(&Work_counts::Multiply_adds, P);
+        sums[1] = yi * w + sums[1];
+        for (int j = 2; j <= P; ++j) {
+            w = M::Step(w, r);
+            sums[j] = yi * w + sums[j];
+        }
     }
 }
 

@@ -138,3 +138,19 @@ struct Regenerated_value {
         return {tile, G};
     }
 };
+
+// Row by row: input i's weights W1(i, 1..P) are its seed followed by P - 1
+// steps, each added into its neuron's sum as it comes, so that no weight
+// outlives its row and only the P sums are kept. Its pass is its own
+// (Hidden_sums below, in net/forward_pass.h): the rows go in order, Tile_inputs
+// of them together so that their chains of steps advance side by side, and each
+// tile's row walks the neurons in blocks of at most Group_limit, carrying its
+// last weight from one block to the next. Every sum still takes its terms in
+// input order, one after the other.
+struct Regenerated_row {
+    explicit Regenerated_row(Network_state& state) : s(state) {}
+    Network_state& s;
+    double weight[Tile_inputs];              // each tile row's weight of the block's last neuron
+    double tile[Tile_inputs * Group_limit];  // W1(i + b, j0 + u) at b * G + u
+    long double angle[Tile_inputs];
+};

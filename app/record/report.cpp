@@ -81,6 +81,7 @@ const char* Stage_key(Control label) {
         case Control::Label_Alg_3: return "algorithm_3";
         case Control::Label_Alg_2: return "algorithm_2";
         case Control::Label_Alg_1: return "algorithm_1";
+        case Control::Label_Alg_4: return "algorithm_4";
         default: return "other";
     }
 }

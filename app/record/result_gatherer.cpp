@@ -29,6 +29,8 @@ constexpr Test_labels Tests[] = {
     {Control::Label_Alg_3, "Algorithm-3", 3, Control::Label7, Control::Label43, Control::Label44},
     {Control::Label_Alg_2, "Algorithm-2", 2, Control::Label13, Control::Label9, Control::Label1},
     {Control::Label_Alg_1, "Algorithm-1", 1, Control::Label15, Control::Label11, Control::Label10},
+    {Control::Label_Alg_4, "Algorithm-4", 4, Control::Label_alg4_accuracy, Control::Label_alg4_total,
+     Control::Label_alg4_per_image},
 };
 
 const Test_labels* Test_of(Control status_label) {

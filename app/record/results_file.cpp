@@ -20,7 +20,7 @@ struct Column {
     Path where;  // the keys that lead to it from the report, or from a test's object
 };
 
-const char* const Algorithm_names[] = {"Algorithm-3", "Algorithm-2", "Algorithm-1"};
+const char* const Algorithm_names[] = {"Algorithm-3", "Algorithm-2", "Algorithm-1", "Algorithm-4"};
 const char* const Per_algorithm[] = {"correct", "accuracy", "all_t_ms", "t_per_image_ms"};
 const char* const Fingerprint_keys[] = {"w1", "fh", "w2_start", "w2", "outputs"};
 const char* const Run_keys[] = {"network", "P", "epochs_run", "seed", "r", "A", "B", "tpattern"};
@@ -30,8 +30,8 @@ const std::vector<Column>& Outcome_columns() {
         {"failed_stage", {"stage"}}, {"error", {"error"}}, {"place", {"place_text"}}};
     return columns;
 }
-const char* const Stage_keys[] = {"load_mnist", "tpattern",    "w1_w2",       "fh",
-                                  "training",   "algorithm_3", "algorithm_2", "algorithm_1"};
+const char* const Stage_keys[] = {"load_mnist",  "tpattern",    "w1_w2",       "fh",         "training",
+                                  "algorithm_3", "algorithm_2", "algorithm_1", "algorithm_4"};
 
 // The columns added later, after the first ones; empty for a report without them.
 const std::vector<Column>& Per_algorithm_more() {

@@ -24,6 +24,7 @@ std::string Test_name(Control stage_label) {
         case Control::Label_Alg_3: return "Algorithm-3";
         case Control::Label_Alg_2: return "Algorithm-2";
         case Control::Label_Alg_1: return "Algorithm-1";
+        case Control::Label_Alg_4: return "Algorithm-4";
         default: return "test";
     }
 }

@@ -13,7 +13,8 @@ bool Is_status_label(Control c) {
         case Control::Label_Epoch_training:
         case Control::Label_Alg_3:
         case Control::Label_Alg_2:
-        case Control::Label_Alg_1: return true;
+        case Control::Label_Alg_1:
+        case Control::Label_Alg_4: return true;
         default: return false;
     }
 }

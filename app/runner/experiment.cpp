@@ -177,6 +177,7 @@ void Repeat_tests(Program& program, int repeats, Progress_printer& printer) {
         if (program.options.Run_algorithm_3) Algorithm_3Click(program);
         if (program.options.Run_algorithm_2) Algorithm_2Click(program);
         if (program.options.Run_algorithm_1) Algorithm_1Click(program);
+        if (program.options.Run_algorithm_4) Algorithm_4_test(program);
     }
 }
 
@@ -239,6 +240,7 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     program.options.Run_algorithm_3 = options.Algorithm_3;
     program.options.Run_algorithm_2 = options.Algorithm_2;
     program.options.Run_algorithm_1 = options.Algorithm_1;
+    program.options.Run_algorithm_4 = options.Algorithm_4;
     program.options.Measure_epoch_error = options.Curve;
     program.options.Arithmetic = options.Arithmetic.value_or(Arithmetic::X87);
     program.observer = &watcher;

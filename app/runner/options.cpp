@@ -117,14 +117,14 @@ int Parse_repeats(const std::string& text) {
 
 void Parse_algorithms(const std::string& text, Options& options) {
     const std::string why =
-        "--algorithms takes a comma-separated list of 3, 2 and 1, each at most once (for example 3,2), not '" + text +
-        "'";
-    bool seen[4] = {false, false, false, false};
+        "--algorithms takes a comma-separated list of 3, 2, 1 and 4, each at most once (for example 3,2), not '" +
+        text + "'";
+    bool seen[5] = {false, false, false, false, false};
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = text.find(',', start);
         const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (item.size() != 1 || item[0] < '1' || item[0] > '3') throw Usage_error(why);
+        if (item.size() != 1 || item[0] < '1' || item[0] > '4') throw Usage_error(why);
         const int number = item[0] - '0';
         if (seen[number]) throw Usage_error(why);
         seen[number] = true;
@@ -134,6 +134,7 @@ void Parse_algorithms(const std::string& text, Options& options) {
     options.Algorithm_3 = seen[3];
     options.Algorithm_2 = seen[2];
     options.Algorithm_1 = seen[1];
+    options.Algorithm_4 = seen[4];
 }
 
 Options Parse_options(const std::vector<std::string>& args, bool x87_in_build) {
@@ -267,8 +268,10 @@ std::string Help_text() {
         "                     build has " + Arithmetic_names_in_build() + "\n"
         "  --no-pause         skip the one-second pause with which six stages begin\n"
         "                     (default: keep it, so that the total time is the window's)\n"
-        "  --algorithms LIST  the tests to run, for example 3,2 (default 3,2,1); they run in\n"
-        "                     the window's order 3, 2, 1 whatever the order of the list\n"
+        "  --algorithms LIST  the tests to run, for example 3,2 (default 3,2,1,4); they run in\n"
+        "                     the window's order 3, 2, 1, then 4, whatever the order of the\n"
+        "                     list. 4 is Algorithm-4, row by row (each input's P weights\n"
+        "                     from its seed, into P running sums), which the window has not\n"
         "  --repeats N        run each test N times, 1 to 1000 (default 1), for the spread of\n"
         "                     its time per image; every run must give the same outputs\n"
         "  --curve            after every epoch, record the training error and the test\n"

@@ -24,7 +24,7 @@ struct Options {
     std::optional<std::uint32_t> Seed;
     std::optional<::Arithmetic> Arithmetic;  // unset: x87, or a loaded network's own
     bool Pauses = true;
-    bool Algorithm_3 = true, Algorithm_2 = true, Algorithm_1 = true;
+    bool Algorithm_3 = true, Algorithm_2 = true, Algorithm_1 = true, Algorithm_4 = true;
     bool Json = false;
     int Repeats = 1;     // runs of each selected test
     bool Curve = false;  // after every epoch, the training error and Algorithm-3's accuracy
@@ -53,8 +53,8 @@ std::uint32_t Parse_seed(const std::string& text);
 // "--repeats": a whole number from 1 to 1000 in decimal digits. Throws Usage_error.
 int Parse_repeats(const std::string& text);
 
-// "--algorithms": a comma-separated list of 3, 2 and 1, each at most once; the
-// tests still run in the window's order 3, 2, 1. Throws Usage_error.
+// "--algorithms": a comma-separated list of 3, 2, 1 and 4, each at most once;
+// the tests still run in the window's order 3, 2, 1, then 4. Throws Usage_error.
 void Parse_algorithms(const std::string& text, Options& options);
 
 // "--arithmetic": x87, double or float. Throws Usage_error.

@@ -7,7 +7,8 @@ namespace runner {
 namespace {
 
 bool Is_test(Control label) {
-    return label == Control::Label_Alg_3 || label == Control::Label_Alg_2 || label == Control::Label_Alg_1;
+    return label == Control::Label_Alg_3 || label == Control::Label_Alg_2 || label == Control::Label_Alg_1 ||
+           label == Control::Label_Alg_4;
 }
 
 // A terminal line changes for a count at most this often: the tests count every
