@@ -10,7 +10,7 @@
 #   scripts/device-check.sh NETWORK [--images N] [--images-alg1 N] [--jobs N] [--keep DIR]
 #                           [--csv FILE] [--devices LIST] [--reals LIST]
 #
-#   --images N        test images for Algorithm-2 and Algorithm-3 (default 1000)
+#   --images N        test images for Algorithm-2, -3 and -4 (default 1000)
 #   --images-alg1 N   test images for Algorithm-1, the slow one (default 100);
 #                     every row's accuracy is taken on the first of these
 #   --jobs N          simulations run side by side (default: the processors
@@ -33,6 +33,8 @@
 # arithmetic exported to double or float), the export is an approximation, and
 # the table says so and counts only the digits that equal the program's.
 #
+# Algorithm-4 (row by row) keeps Algorithm-1's memory and does Algorithm-2's
+# operations.
 # Devices: ATmega328P (32 KB flash, 2 KB RAM) and ATmega2560 (256 KB, 8 KB) in
 # float, simulated by simavr at 16 MHz; two Cortex-M boards of qemu, in double
 # and in float, with the images read through semihosting: the Stellaris
@@ -158,7 +160,7 @@ export_one() {  # FOLDER REAL ALGORITHM [OPTION]
         exit 1
     fi
 }
-for algorithm in 1 2 3; do
+for algorithm in 1 2 3 4; do
     for real in double float; do
         export_one "export-$algorithm-$real" "$real" "$algorithm"
     done
@@ -211,7 +213,7 @@ test_file t10k-images-idx3-ubyte 0fa7898d509279e482958e8ce81c8e77db3f2f8254e2666
 test_file t10k-labels-idx1-ubyte ff7bcfd416de33731a308c3f266cc351222c34898ecbeaf847f06e48f7ec33f2 8 "$most" "$work/labels.bin"
 od -An -v -tu1 -w1 "$work/labels.bin" | tr -d ' ' > "$work/labels.txt"
 count_of() { [[ $1 == 1 ]] && echo "$images_alg1" || echo "$images"; }
-for algorithm in 1 2 3; do
+for algorithm in 1 2 3 4; do
     head -c $(($(count_of $algorithm) * 784)) "$work/images.bin" > "$work/images-$algorithm.bin"
 done
 
@@ -255,7 +257,7 @@ bound() {  # MCU ALGORITHM P
         mul = $1; add = $2; div = $3; to_float = $4; sine = $6; exp_ = $7
         seed = to_float + 2 * div + 2 * mul + sine; step = 2 * mul + add
         ops = 785 * P * (mul + add) + P * (4 * add + div) + 10 * (P + 1) * (mul + add) + 10 * (exp_ + add + div)
-        if (a == 2) ops += 785 * seed + 785 * (P - 1) * step
+        if (a == 2 || a == 4) ops += 785 * seed + 785 * (P - 1) * step
         if (a == 1) ops += 785 * P * seed + 785 * P * (P - 1) / 2 * step
         printf "%.0f", ops
     }' "$work/costs-$1.txt"
@@ -414,7 +416,7 @@ keys=()
 for device in "${devices[@]}"; do
     reals=(float)
     [[ $device == ATmega* ]] || reals=(double float)
-    for algorithm in 1 2 3; do
+    for algorithm in 1 2 3 4; do
         for real in "${reals[@]}"; do
             [[ " ${reals_asked[*]} " == *" $real "* ]] || continue
             key=$device-$algorithm-$real
@@ -445,7 +447,7 @@ for mcu in atmega328p atmega2560; do
 done | sed 's/ATmega328p/ATmega328P/'
 echo "The bound is what an image's operations cost at these prices: 785 P multiplications and additions, the" \
      "fh and output layers, and the seeds (a conversion, 2 divisions, 2 multiplications, a sine) and steps" \
-     "(2 multiplications, an addition) of W1: 785 and 785 (P - 1) for Algorithm-2, 785 P and 785 P (P - 1) / 2 for Algorithm-1."
+     "(2 multiplications, an addition) of W1: 785 and 785 (P - 1) for Algorithm-2 and Algorithm-4, 785 P and 785 P (P - 1) / 2 for Algorithm-1."
 echo
 echo "| device | algorithm | real | flash bytes | RAM bytes (static + stack) | cycles per image | ms per image at 16 MHz | bound: operations × cost | measured ÷ bound | instructions per image (qemu -icount) | images | digit and outputs as the host build | as the program | accuracy, first $same_images images |"
 echo "|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"

@@ -45,12 +45,18 @@ import matplotlib.ticker  # noqa: E402
 
 from run_reports import all_runs  # noqa: E402
 
-ALGORITHMS = ["Algorithm-3", "Algorithm-2", "Algorithm-1"]
-STYLE = {"Algorithm-3": ("tab:blue", "o"), "Algorithm-2": ("tab:orange", "s"), "Algorithm-1": ("tab:green", "^")}
+ALGORITHMS = ["Algorithm-3", "Algorithm-2", "Algorithm-1", "Algorithm-4"]
+STYLE = {
+    "Algorithm-3": ("tab:blue", "o"),
+    "Algorithm-2": ("tab:orange", "s"),
+    "Algorithm-1": ("tab:green", "^"),
+    "Algorithm-4": ("tab:purple", "D"),
+}
 WHAT = {
     "Algorithm-3": "Algorithm-3 (W1 stored)",
     "Algorithm-2": "Algorithm-2 (one column regenerated)",
     "Algorithm-1": "Algorithm-1 (every weight regenerated)",
+    "Algorithm-4": "Algorithm-4 (row by row, one weight)",
 }
 
 
@@ -64,6 +70,7 @@ FAILED_STYLE = {
     "algorithm_3": ("v", "tab:brown", "a test failed"),
     "algorithm_2": ("v", "tab:brown", "a test failed"),
     "algorithm_1": ("v", "tab:brown", "a test failed"),
+    "algorithm_4": ("v", "tab:brown", "a test failed"),
 }
 OTHER_FAILURE = ("D", "tab:gray", "failed or ended elsewhere")
 
@@ -118,7 +125,7 @@ def plot_accuracy(reports, out):
     axes.plot(ps, [statistics.median(by_p[p]) for p in ps], color="tab:blue", marker="_", markersize=12,
               label="median of the runs")
     p_axis(axes, ps)
-    axes.set_ylabel("test accuracy [%] (the same for all three algorithms)")
+    axes.set_ylabel("test accuracy [%] (the same for every algorithm)")
     axes.legend()
     finish(figure, axes, out / "accuracy_vs_P.png", "Accuracy against P")
 

@@ -39,7 +39,7 @@ PARAMETERS = [
     ("arithmetic", ("arithmetic",)),
 ]
 DEFAULT_ARITHMETIC = "x87"
-KNOWN_ORDER = ["Algorithm-3", "Algorithm-2", "Algorithm-1"]
+KNOWN_ORDER = ["Algorithm-3", "Algorithm-2", "Algorithm-1", "Algorithm-4"]
 NOT_COMPLETE = ("failed", "ended")
 
 

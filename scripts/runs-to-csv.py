@@ -5,7 +5,7 @@ Usage: scripts/runs-to-csv.py RESULT.json|FOLDER... > runs.csv
 
 A folder stands for the *.json files in it. A file holds one report, or the
 array of runs the window's Save results writes (its run N is named FILE#N).
-Each run is one row; each test (Algorithm-3, -2, -1) has its columns, empty
+Each run is one row; each test (Algorithm-3, -2, -1, -4) has its columns, empty
 when the run did not test it. A run that failed or ended early is a row too:
 its "outcome" column says so ("failed", "ended"; "complete" for the others),
 with the stage it stopped in, the error box's text and the place of the fault,
@@ -20,7 +20,7 @@ import sys
 
 from run_reports import all_runs
 
-ALGORITHMS = ["Algorithm-3", "Algorithm-2", "Algorithm-1"]
+ALGORITHMS = ["Algorithm-3", "Algorithm-2", "Algorithm-1", "Algorithm-4"]
 PER_ALGORITHM = ["correct", "accuracy", "all_t_ms", "t_per_image_ms"]
 # Added later, after the columns above: (column, path in the test's object).
 PER_ALGORITHM_MORE = [
@@ -37,7 +37,7 @@ PER_ALGORITHM_MORE = [
     ("exponentials", ("work_per_image", "exponentials")),
 ]
 FINGERPRINTS = ["w1", "fh", "w2_start", "w2", "outputs"]
-STAGES = ["load_mnist", "tpattern", "w1_w2", "fh", "training", "algorithm_3", "algorithm_2", "algorithm_1"]
+STAGES = ["load_mnist", "tpattern", "w1_w2", "fh", "training", "algorithm_3", "algorithm_2", "algorithm_1", "algorithm_4"]
 MORE = [
     ("schema_version", ("schema_version",)),
     ("p_replaced", ("p_replaced",)),

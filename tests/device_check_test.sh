@@ -37,10 +37,10 @@ QUORBEL_EXPORT=$build/app/export/quorbel-export QUORBEL_RUN=$build/app/runner/qu
 cat "$work/table.md"
 check "the check passes" test "$status" -eq 0
 rows=$(grep -c -E '^\| (ATmega|LM3S|STM32)' "$work/table.md" || true)
-check "18 rows" test "$rows" -eq 18
+check "24 rows" test "$rows" -eq 24
 check "a start and an end line for every row" \
-    test "$(grep -c -E '^device-check: [0-9:]{8} started ' "$work/log")" -eq 18 -a \
-         "$(grep -c -E '^device-check: [0-9:]{8} ended .*\([0-9]+ s\)$' "$work/log")" -eq 18
+    test "$(grep -c -E '^device-check: [0-9:]{8} started ' "$work/log")" -eq 24 -a \
+         "$(grep -c -E '^device-check: [0-9:]{8} ended .*\([0-9]+ s\)$' "$work/log")" -eq 24
 check "the program's accuracy on all 10000 images" \
     grep -q -E '^The program \(quorbel-run, Algorithm-3\): [0-9.]+ % of all 10000 test images, [0-9.]+ % of the first 1' \
     "$work/table.md"
@@ -54,7 +54,7 @@ for device in ATmega2560 LM3S6965 STM32F405; do
     reals=(float)
     [[ $device == ATmega* ]] || reals=(double float)
     for real in "${reals[@]}"; do
-        for algorithm in 1 2 3; do
+        for algorithm in 1 2 3 4; do
             images=3
             [[ $algorithm == 1 ]] && images=1
             what="$device, Algorithm-$algorithm, $real"
@@ -81,6 +81,19 @@ for device in LM3S6965 STM32F405; do
     done
 done
 check "the ATmega328P runs Algorithm-1" test "$(field ATmega328P 1 float 12)" == "1 of 1"
+# Algorithm-4 keeps Algorithm-1's memory and does Algorithm-2's work: it runs on
+# the ATmega328P at P = 25, within 1.5 times its bound, and on the Cortex-M
+# boards in fewer instructions than Algorithm-1 and no more than Algorithm-2.
+check "the ATmega328P runs Algorithm-4" test "$(field ATmega328P 4 float 12)" == "3 of 3"
+check "ATmega328P: Algorithm-4 within 1.5 times its bound" \
+    awk -v r="$(field ATmega328P 4 float 9)" 'BEGIN { exit !(r > 0 && r <= 1.5) }'
+for device in LM3S6965 STM32F405; do
+    for real in double float; do
+        check "$device, $real: Algorithm-4 between Algorithm-1 and 2" \
+            test "$(field $device 4 $real 10)" -lt "$(field $device 1 $real 10)" -a \
+                 "$(field $device 4 $real 10)" -le "$(field $device 2 $real 10)"
+    done
+done
 # Algorithm-1 is almost nothing but the operations counted: its cycles are
 # within a few per cent of its bound (a step or a division more or less per
 # weight is 3 %), or the counts are not the export's.

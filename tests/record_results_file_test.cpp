@@ -109,7 +109,7 @@ TEST(Results_file, Csv_is_what_runs_to_csv_makes_of_the_same_reports) {
     Run_result loaded = Complete_run(1.885, "T-pattern-3", {3});
     loaded.Origin.Loaded = Loaded_network{"net.json", std::string(64, 'c'), true};
     const std::vector<std::pair<std::string, Json>> reports = {
-        {(folder.Path() / "all three.json").string(), Json_report(Complete_run(1.885, "T-pattern-3", {3, 2, 1}))},
+        {(folder.Path() / "all four.json").string(), Json_report(Complete_run(1.885, "T-pattern-3", {3, 2, 1, 4}))},
         // A name the CSV must quote, a test left out, a float in exponent form.
         {(folder.Path() / "b.json").string(), Json_report(Complete_run(1e16, "odd, \"name\"", {3, 1}))},
         // A loaded network: no w2_start, and its file's digest.
@@ -128,9 +128,9 @@ TEST(Results_file, Csv_is_what_runs_to_csv_makes_of_the_same_reports) {
     EXPECT_NE(csv.find("\"odd, \"\"name\"\"\""), std::string::npos);
     // One row per run; a failed one with its parameters, empty figures, and its outcome last.
     const std::string failed_line = csv.substr(csv.find("failed.json"), csv.find("early failed.json") - csv.find("failed.json"));
-    // network, P, epochs_run, seed, r, A, B, tpattern; 19 figures of the tests, the total and the
+    // network, P, epochs_run, seed, r, A, B, tpattern; 23 figures of the tests, the total and the
     // fingerprints; schema_version, p_replaced, repeats, outputs_agree, total_ms, the stages' times.
-    EXPECT_EQ(failed_line.rfind("failed.json,,25,,7,2.5,0.3,,T-pattern-3" + std::string(20, ',') +
+    EXPECT_EQ(failed_line.rfind("failed.json,,25,,7,2.5,0.3,,T-pattern-3" + std::string(24, ',') +
                                     "2,false,1,,1050.5,48.5,0.25,",
                                 0),
               0u)

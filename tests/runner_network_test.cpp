@@ -121,7 +121,7 @@ TEST(RunnerNetwork, ALoadedNetworkTestsAsTheRunThatSavedIt) {
     EXPECT_EQ(correct, saved.report["algorithms"][0]["correct"]);
 }
 
-TEST(RunnerNetwork, AllThreeTestsOfASmallLoadedNetwork) {
+TEST(RunnerNetwork, AllFourTestsOfASmallLoadedNetwork) {
     const test_support::Temp_dir files;
     const Data_folder data;
     const std::string network = (files.Path() / "small.json").string();
@@ -130,7 +130,7 @@ TEST(RunnerNetwork, AllThreeTestsOfASmallLoadedNetwork) {
     ASSERT_EQ(saved.status, 0) << saved.err;
     const Ran loaded = Run_runner({"--workdir", data.Path(), "--json", "--no-pause", "--load-network", network});
     ASSERT_EQ(loaded.status, 0) << loaded.err;
-    ASSERT_EQ(loaded.report["algorithms"].size(), 3u);
+    ASSERT_EQ(loaded.report["algorithms"].size(), 4u);
     Expect_same_results(saved.report, loaded.report);
     EXPECT_EQ(loaded.report["epochs_run"], 2);
     EXPECT_EQ(loaded.report["seed"], 3);

@@ -85,11 +85,12 @@ TEST(RunnerOptions, RunSettings) {
 TEST(RunnerOptions, AlgorithmLists) {
     struct Case {
         std::string list;
-        bool a3, a2, a1;
+        bool a3, a2, a1, a4;
     };
     const Case cases[] = {
-        {"3", true, false, false}, {"1", false, false, true},  {"3,2", true, true, false},
-        {"1,3", true, false, true}, {"1,2,3", true, true, true},
+        {"3", true, false, false, false},   {"1", false, false, true, false},    {"3,2", true, true, false, false},
+        {"1,3", true, false, true, false},  {"1,2,3", true, true, true, false},  {"4", false, false, false, true},
+        {"4,2", false, true, false, true},  {"3,2,1,4", true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
@@ -97,14 +98,17 @@ TEST(RunnerOptions, AlgorithmLists) {
         EXPECT_EQ(o.Algorithm_3, c.a3);
         EXPECT_EQ(o.Algorithm_2, c.a2);
         EXPECT_EQ(o.Algorithm_1, c.a1);
+        EXPECT_EQ(o.Algorithm_4, c.a4);
     }
+    const Options all = Parse_options({});
+    EXPECT_TRUE(all.Algorithm_3 && all.Algorithm_2 && all.Algorithm_1 && all.Algorithm_4) << "the default: all four";
 }
 
 TEST(RunnerOptions, RefusedCommandLinesSayWhy) {
     const std::string seed_rule = "--seed takes a whole number from 0 to 4294967295 in decimal digits, not '";
     const std::string repeats_rule = "--repeats takes a whole number from 1 to 1000 in decimal digits, not '";
     const std::string list_rule =
-        "--algorithms takes a comma-separated list of 3, 2 and 1, each at most once (for example 3,2), not '";
+        "--algorithms takes a comma-separated list of 3, 2, 1 and 4, each at most once (for example 3,2), not '";
     const std::string epochs_rule = "--epochs takes a whole number of 32 bits (0 or less: until stopped), not '";
     const std::string number_rule =
         "a number within the range of a double, with \".\" or \",\" as the decimal separator, not '";
@@ -131,7 +135,9 @@ TEST(RunnerOptions, RefusedCommandLinesSayWhy) {
         {{"--seed", " 5"}, seed_rule + " 5'"},
         {{"--seed", "1.0"}, seed_rule + "1.0'"},
         {{"--seed="}, seed_rule + "'"},
-        {{"--algorithms", "4"}, list_rule + "4'"},
+        {{"--algorithms", "5"}, list_rule + "5'"},
+        {{"--algorithms", "0"}, list_rule + "0'"},
+        {{"--algorithms", "4,4"}, list_rule + "4,4'"},
         {{"--algorithms", "3,3"}, list_rule + "3,3'"},
         {{"--algorithms", "3,,2"}, list_rule + "3,,2'"},
         {{"--algorithms", "3,2,"}, list_rule + "3,2,'"},

@@ -136,6 +136,8 @@ std::string Memory_comment(const Network_file& n, Export_real real, int algorith
     text += ".\n";
     text += algorithm == 1   ? " *   Algorithm-1 keeps no W1: each weight is regenerated from its seed when used.\n"
             : algorithm == 2 ? " *   Algorithm-2 keeps one column of W1, regenerated neuron by neuron.\n"
+            : algorithm == 4 ? " *   Algorithm-4 keeps one weight of W1: row by row, each input's weights from\n"
+                               " *   its seed, each added at once into its neuron's sum in the hidden layer.\n"
                              : " *   Algorithm-3 keeps the whole W1 as constant data.\n";
     text += " *   The code itself, the compiler's own locals and the call frames come on top.\n";
     return text;
@@ -179,7 +181,7 @@ std::string Flash_comment() {
            " * plain reads. avr-gcc allows no object above 32 KiB, so Algorithm-3's W1 in\n"
            " * float is one table up to P = 10 (the ATmega328P's flash holds P = 8); above,\n"
            " * quorbel-export --far-flash splits it for the ATmega2560 (up to P = 80), or\n"
-           " * Algorithm-1 or 2 keep the tables small.\n";
+           " * Algorithm-1, 2 or 4 keep the tables small.\n";
 }
 
 // One input's term added to neuron j's sum, and the neuron's value from the sum.
@@ -284,8 +286,30 @@ std::string Hidden_part_calls(int P, Export_real real) {
     return text;
 }
 
+// Algorithm-4's hidden layer: the sums in hidden[1..P], row by row, then fh.
+// Each sum still takes its terms in input order, so the bits are those of the
+// loop over the neurons.
+std::string Hidden_layer_by_rows() {
+    return "    for (j = 1; j <= QUORBEL_P; ++j) hidden[j] = 0;\n"
+           "    for (i = 0; i <= 784; ++i) {\n"
+           "        /* Input i's weights: its seed, then one step per neuron. */\n"
+           "        const quorbel_calc y = (quorbel_calc)quorbel_input(pixels, i);\n"
+           "        quorbel_store w = quorbel_seed(i, A, B);\n"
+           "        hidden[1] = (quorbel_store)(y * w + hidden[1]);\n"
+           "        for (j = 2; j <= QUORBEL_P; ++j) {\n"
+           "            w = quorbel_step(w, r);\n"
+           "            hidden[j] = (quorbel_store)(y * w + hidden[j]);\n"
+           "        }\n"
+           "    }\n"
+           "    for (j = 1; j <= QUORBEL_P; ++j) {\n"
+           "        const quorbel_store sum = hidden[j];\n"
+           "        quorbel_calc min, numerator, denominator;\n" +
+           std::string(Hidden_of_sum) + "    }\n";
+}
+
 // The loop over the hidden neurons, each weight from where the algorithm keeps it.
 std::string Hidden_layer_loop(int algorithm) {
+    if (algorithm == 4) return Hidden_layer_by_rows();
     std::string c =
         "    for (j = 1; j <= QUORBEL_P; ++j) {\n"
         "        quorbel_store sum = 0;\n"

@@ -16,9 +16,9 @@
 namespace {
 
 const char* const Usage =
-    "Usage: quorbel-export NETWORK --out DIR [--real long-double|double|float] [--algorithm 1|2|3] [--far-flash]\n"
+    "Usage: quorbel-export NETWORK --out DIR [--real long-double|double|float] [--algorithm 1|2|3|4] [--far-flash]\n"
     "                      [--approximate]\n"
-    "       quorbel-export NETWORK --arduino DIR [--data DIR] [--images N] [--real float|double] [--algorithm 1|2|3]\n"
+    "       quorbel-export NETWORK --arduino DIR [--data DIR] [--images N] [--real float|double] [--algorithm 1|2|3|4]\n"
     "                      [--approximate]\n";
 
 const char* const Help =
@@ -39,7 +39,9 @@ const char* const Help =
     "                     regenerated in it, is not the trained one; the header and\n"
     "                     stderr say in how many columns it is faithful\n"
     "  --algorithm N      3 (default): W1 as constant data; 2: one column of W1 in RAM;\n"
-    "                     1: no W1, every weight regenerated when used\n"
+    "                     1: no W1, every weight regenerated when used; 4: row by row,\n"
+    "                     each input's weights from its seed into the P sums (Algorithm-2's\n"
+    "                     operations in Algorithm-1's memory)\n"
     "  --far-flash        Algorithm-3's W1 in tables of at most 32767 bytes, the most\n"
     "                     avr-gcc takes in one object, for AVRs with more than 64 KiB\n"
     "                     of flash (the ATmega2560); the header says how to build it\n"
@@ -107,7 +109,8 @@ int main(int argc, char** argv) {
                 else throw Usage_error{"--real takes long-double, double or float, not '" + v + "'"};
             } else if (arg == "--algorithm") {
                 const std::string v = value();
-                if (v != "1" && v != "2" && v != "3") throw Usage_error{"--algorithm takes 1, 2 or 3, not '" + v + "'"};
+                if (v != "1" && v != "2" && v != "3" && v != "4")
+                    throw Usage_error{"--algorithm takes 1, 2, 3 or 4, not '" + v + "'"};
                 algorithm = v[0] - '0';
             } else if (arg == "--far-flash") {
                 far_flash = true;
