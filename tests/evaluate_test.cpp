@@ -85,7 +85,7 @@ TEST_F(Tests, FrameTimesTheLoopOnlyAndFillsItsLabels) {
     EXPECT_EQ(calls.back(), "Pump");
 }
 
-TEST_F(Tests, ThreeAlgorithmsCountTheSame) {
+TEST_F(Tests, FourAlgorithmsCountTheSame) {
     s.P = 3;
     Setting_Array_W1Click(h.program);
     for (int j = 1; j <= 3; ++j) {
@@ -98,8 +98,31 @@ TEST_F(Tests, ThreeAlgorithmsCountTheSame) {
     EXPECT_EQ(s.Correct_count, correct);
     Algorithm_1Click(h.program);
     EXPECT_EQ(s.Correct_count, correct);
+    Algorithm_4_test(h.program);
+    EXPECT_EQ(s.Correct_count, correct);
     EXPECT_EQ(h.window.Text(Control::Label7), h.window.Text(Control::Label13));
     EXPECT_EQ(h.window.Text(Control::Label7), h.window.Text(Control::Label15));
+    EXPECT_EQ(h.window.Text(Control::Label7), h.window.Text(Control::Label_alg4_accuracy));
+}
+
+// Algorithm-4 has no place in the window: its texts are kept by the headless
+// window alone, under names of their own, and it runs only when asked for.
+TEST_F(Tests, AlgorithmFourWritesItsOwnTextsOnly) {
+    EXPECT_FALSE(Run_options{}.Run_algorithm_4);
+    for (const Control_info& info : All_controls()) EXPECT_NE(info.id, Control::Label_Alg_4) << info.name;
+    h.window.Clock = [this] {
+        h.clock.Advance(3);
+        return h.clock.Now();
+    };
+    h.window.Clear_calls();
+    Algorithm_4_test(h.program);
+    EXPECT_EQ(h.window.Text(Control::Label_alg4_total), "All_t[ms]=3");
+    EXPECT_EQ(h.window.Text(Control::Label_alg4_per_image), "talg4[ms]=0,0003");
+    EXPECT_EQ(h.window.Text(Control::Label_alg4_accuracy), Accuracy_text(s.Accuracy, ','));
+    EXPECT_EQ(h.window.Font_color(Control::Label_Alg_4), Black);
+    for (Control c : {Control::Label7, Control::Label13, Control::Label15, Control::Label43, Control::Label23})
+        EXPECT_EQ(h.window.Text(c), std::string(Info(c).caption)) << Info(c).name;
+    EXPECT_EQ(Info(Control::Label_Alg_4).caption, "Test (Algorithm-4)");
 }
 
 TEST_F(Tests, EveryTestCountsTheFirstAndTheLastImage) {
@@ -114,7 +137,8 @@ TEST_F(Tests, EveryTestCountsTheFirstAndTheLastImage) {
     };
     const Case cases[] = {{"Algorithm-3", Algorithm_3Click, Control::Label7},
                           {"Algorithm-2", Algorithm_2Click, Control::Label13},
-                          {"Algorithm-1", Algorithm_1Click, Control::Label15}};
+                          {"Algorithm-1", Algorithm_1Click, Control::Label15},
+                          {"Algorithm-4", Algorithm_4_test, Control::Label_alg4_accuracy}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.click(h.program);
@@ -135,7 +159,7 @@ TEST_F(Tests, AFaultNamesTheAlgorithmAndTheImage) {
         void (*click)(Program&);
     };
     for (const Case& c : {Case{"Algorithm-3", Algorithm_3Click}, Case{"Algorithm-2", Algorithm_2Click},
-                          Case{"Algorithm-1", Algorithm_1Click}}) {
+                          Case{"Algorithm-1", Algorithm_1Click}, Case{"Algorithm-4", Algorithm_4_test}}) {
         SCOPED_TRACE(c.name);
         const Told_place place = Place_of([&] { c.click(h.program); });
         EXPECT_EQ(place.values, (std::vector<std::string>{std::string("algorithm=") + c.name, "image=6789"}));
@@ -176,14 +200,15 @@ TEST_F(Tests, AlgorithmOneShowsTheNextImageAtEachRefresh) {
 }  // namespace
 
 // The memory each test holds and reads per image, from the sizes in the code,
-// against the model's figures: W1 785*P*8, 785*8 and 8 bytes; W2 (P+1)*10
+// against the model's figures: W1 785*P*8, 785*8 and 8 bytes (8 for Algorithm-4's
+// one weight too); W2 (P+1)*10
 // doubles, three fh doubles per neuron, 784 T-pattern pairs of two 4-byte
 // integers, the 785 doubles of Y and the 785-byte image record.
 TEST(AlgorithmCosts, MemoryFromTheSizesInTheCode) {
     for (int P : {1, 25, 200}) {
         SCOPED_TRACE(P);
-        const std::int64_t w1[] = {8, 785 * 8, 785 * P * 8};  // Algorithm-1, -2, -3
-        for (int algorithm : {1, 2, 3}) {
+        const std::int64_t w1[] = {8, 785 * 8, 785 * P * 8, 8};  // Algorithm-1, -2, -3, -4
+        for (int algorithm : {1, 2, 3, 4}) {
             const Memory_bytes m = Memory_per_algorithm(algorithm, P);
             EXPECT_EQ(m.W1, w1[algorithm - 1]) << algorithm;
             EXPECT_EQ(m.W2, (P + 1) * 10 * 8);
@@ -197,5 +222,7 @@ TEST(AlgorithmCosts, MemoryFromTheSizesInTheCode) {
         EXPECT_EQ(Memory_per_algorithm(3, P).W1_tiles, 0);
         EXPECT_GT(Memory_per_algorithm(2, P).W1_tiles, 0);
         EXPECT_EQ(Memory_per_algorithm(2, P).W1_tiles, Memory_per_algorithm(2, 1).W1_tiles);
+        EXPECT_GT(Memory_per_algorithm(4, P).W1_tiles, 0);
+        EXPECT_EQ(Memory_per_algorithm(4, P).W1_tiles, Memory_per_algorithm(4, 1).W1_tiles);
     }
 }

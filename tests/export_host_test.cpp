@@ -224,7 +224,7 @@ constexpr int Algorithm_1_images = 400;
 TEST(ExportHost, LongDoubleClassifiesEveryImageAsTheProgram) {
     const Saved_network& saved = Network();
     ASSERT_EQ(saved.program.size(), 10000u);
-    for (int algorithm : {3, 2}) {
+    for (int algorithm : {3, 2, 4}) {
         SCOPED_TRACE(algorithm);
         const std::vector<int> digits = Classify(Export_real::Long_double, algorithm, 10000);
         ASSERT_EQ(digits.size(), 10000u);
@@ -237,7 +237,7 @@ TEST(ExportHost, LongDoubleClassifiesEveryImageAsTheProgram) {
     // rounding in another place changes an output's last bit only now and then:
     // every image, but Algorithm-1's first.
     const std::vector<double> program = Program_outputs(10000);
-    for (int algorithm : {3, 2, 1}) {
+    for (int algorithm : {3, 2, 1, 4}) {
         SCOPED_TRACE(algorithm);
         const int images = algorithm == 1 ? Algorithm_1_images : 10000;
         const std::vector<double> exported = Exported_outputs(Export_real::Long_double, algorithm, images);
@@ -302,6 +302,9 @@ TEST(ExportHost, DoubleAndFloatAgreeWithThemselvesAndAreReported) {
         const std::vector<int> one = Classify(real, 1, Algorithm_1_images);
         ASSERT_EQ(three.size(), 10000u);
         EXPECT_EQ(Agreeing(two, three), 10000) << "the table and the regenerated columns give other weights";
+        // Row by row, the outputs themselves, bit for bit.
+        EXPECT_EQ(First_difference(Exported_outputs(real, 4, 2000), Exported_outputs(real, 3, 2000)), "")
+            << "the table and the regenerated rows differ";
         EXPECT_EQ(Agreeing(one, three), Algorithm_1_images) << "the table and the regenerated weights differ";
         const int agree = Agreeing(three, saved.program), correct = Agreeing(three, saved.labels);
         const int program_correct = Agreeing(saved.program, saved.labels);
@@ -322,7 +325,7 @@ TEST(ExportHost, ADeviceArithmeticsNetworkClassifiesEveryImageAsTheProgram) {
         const Saved_network& saved = Device_network(real);
         ASSERT_EQ(saved.program.size(), 10000u);
         EXPECT_EQ(Own_real(saved.network.Arithmetic), real);
-        for (int algorithm : {3, 2}) {
+        for (int algorithm : {3, 2, 4}) {
             SCOPED_TRACE(algorithm);
             EXPECT_EQ(Agreeing(Classify(real, algorithm, 10000, saved), saved.program), 10000);
         }
@@ -408,6 +411,7 @@ TEST(ExportHost, CrossCompilersBuildWhatFitsTheirDevices) {
     const Target targets[] = {
         {"avr-gcc", "-mmcu=atmega2560 -Os", Export_real::Float, 1, true},
         {"avr-gcc", Avr_flash, Export_real::Float, 2, true},
+        {"avr-gcc", "-mmcu=atmega328p -Os", Export_real::Float, 4, true},
         {"avr-gcc", "-mmcu=atmega2560 -Os", Export_real::Double, 1, false},  // its double has 24 bits
         {"arm-none-eabi-gcc", "-mcpu=cortex-m4 -mthumb -O2", Export_real::Double, 3, true},
         {"arm-none-eabi-gcc", "-mcpu=cortex-m4 -mthumb -O2", Export_real::Float, 1, true},
@@ -436,7 +440,7 @@ TEST(ExportHost, CrossCompilersBuildWhatFitsTheirDevices) {
 TEST(ExportHost, TheHeaderStatesTheTablesTheCodeHolds) {
     if (!Have("size")) GTEST_SKIP() << "no size(1)";
     for (Export_real real : {Export_real::Long_double, Export_real::Double, Export_real::Float})
-        for (int algorithm : {1, 2, 3}) {
+        for (int algorithm : {1, 2, 3, 4}) {
             SCOPED_TRACE(std::string(Name(real)) + " " + std::to_string(algorithm));
             const fs::path folder = Write_export(real, algorithm);
             const Export_memory memory = Memory_of(25, real, algorithm);
@@ -477,6 +481,10 @@ TEST(ExportHost, TheCommandWritesOrRefusesWithItsStatus) {
     EXPECT_NE(header.find("RAM: 144 bytes"), std::string::npos) << "26 hidden values and 10 outputs of 4 bytes";
     EXPECT_NE(header.find("Read-only memory: 3984 bytes"), std::string::npos) << "with 1024 of pixel values";
     EXPECT_NE(header.find("Algorithm-1 keeps no W1"), std::string::npos);
+    EXPECT_EQ(run(Network().File() + " --out " + out + " --real float --algorithm 4 --approximate"), 0) << Read(log);
+    EXPECT_NE(Read(fs::path(out) / Exported_header_name).find("RAM: 144 bytes"), std::string::npos)
+        << "Algorithm-4 keeps its sums in the hidden values";
+    EXPECT_NE(Read(fs::path(out) / Exported_header_name).find("Algorithm-4 keeps one weight"), std::string::npos);
 
     fs::remove_all(out);
     fs::create_directories(out);
@@ -523,6 +531,8 @@ TEST(ExportHost, TheCommandWritesOrRefusesWithItsStatus) {
     EXPECT_NE(Read(log).find("; the file was changed after it was saved"), std::string::npos) << Read(log);
     EXPECT_TRUE(fs::is_empty(out)) << "nothing written";
 
+    EXPECT_EQ(run(Network().File() + " --out " + out + " --algorithm 5"), 2);
+    EXPECT_EQ(Read(log).rfind("quorbel-export: --algorithm takes 1, 2, 3 or 4, not '5'\n", 0), 0u) << Read(log);
     EXPECT_EQ(run(Network().File() + " --out " + out + " --real half"), 2);
     EXPECT_EQ(Read(log).substr(0, 60), "quorbel-export: --real takes long-double, double or float, n");
     EXPECT_EQ(run(Network().File()), 2);

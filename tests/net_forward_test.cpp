@@ -81,8 +81,10 @@ struct Forward : ::testing::Test {
     }
 };
 
-TEST_F(Forward, ThreeSourcesGiveBitIdenticalLayers) {
-    for (int P : {1, 7, 25, 200}) {
+TEST_F(Forward, FourSourcesGiveBitIdenticalLayers) {
+    // Groups and blocks of 16 neurons, tiles of 16 and 64 inputs: P = 17 and 33
+    // leave a block of one.
+    for (int P : {1, 7, 16, 17, 25, 33, 200}) {
         SCOPED_TRACE(P);
         Prepare(P);
         for (int image = 0; image < 3; ++image) {
@@ -94,6 +96,10 @@ TEST_F(Forward, ThreeSourcesGiveBitIdenticalLayers) {
             EXPECT_EQ(Bits(s.W1_column[Y_max]), Bits(s.W1[Y_max][P]));
             Forward_pass(s, record, Regenerated_value{s});
             EXPECT_EQ(Take(), stored);
+            s.W1_value = 0;
+            Forward_pass(s, record, Regenerated_row{s});
+            EXPECT_EQ(Take(), stored) << "row by row";
+            EXPECT_EQ(Bits(s.W1_value), Bits(s.W1[Y_max][P]));
         }
     }
 }
@@ -330,10 +336,10 @@ struct Portable_forward : Forward {
 using Device_types = ::testing::Types<double, float>;
 TYPED_TEST_SUITE(Portable_forward, Device_types);
 
-TYPED_TEST(Portable_forward, ThreeSourcesGiveTheExportsLayersBitForBit) {
+TYPED_TEST(Portable_forward, FourSourcesGiveTheExportsLayersBitForBit) {
     using T = TypeParam;
     Network_state& s = this->s;
-    for (int P : {1, 17, 25}) {
+    for (int P : {1, 2, 17, 25}) {
         SCOPED_TRACE(P);
         this->Prepare_in(P);
         for (int i = 0; i <= Y_max; ++i)
@@ -352,6 +358,9 @@ TYPED_TEST(Portable_forward, ThreeSourcesGiveTheExportsLayersBitForBit) {
             portable::Value<T> value{s};
             portable::Forward_pass<T>(s, record, value);
             EXPECT_EQ(this->Take(), straight) << "value";
+            portable::Row<T> row{s};
+            portable::Forward_pass<T>(s, record, row);
+            EXPECT_EQ(this->Take(), straight) << "row by row";
         }
     }
 }

@@ -254,6 +254,42 @@ TEST(RunnerReport, JsonHasExactlyTheKeysInOrderWithTheirTypes) {
                                                             {"outputs", "fedcba9876543210"}}));
 }
 
+// Algorithm-4, row by row, after the window's tests: its own line, memory (one
+// weight, its tiles), work (Algorithm-2's operations), time, stage and labels.
+TEST(RunnerReport, AlgorithmFourHasItsOwnFigures) {
+    Run_result r = Finished_run();
+    r.Repeats = 1;
+    Algorithm_result a4 = r.Algorithms[0];
+    a4.Name = "Algorithm-4";
+    a4.Number = 4;
+    a4.Total_text = "All_t[ms]=456";
+    a4.Per_image_text = "talg4[ms]=0.0456";
+    a4.Timed_ms = {456.0};
+    a4.Outputs = {0xfedcba9876543210ull};
+    r.Algorithms = {r.Algorithms[0], a4};
+    r.Algorithms[0].Timed_ms = {1234.5678};
+    r.Algorithms[0].Outputs = {0xfedcba9876543210ull};
+    r.Stages = {{Control::Label_Alg_3, 1235.0}, {Control::Label_Alg_4, 457.5}};
+    const std::string text = Text_report(r);
+    for (const char* line : {"Algorithm-4   Accuracy=97.53   All_t[ms]=456   talg4[ms]=0.0456\n",
+                             "Algorithm-4         8    16017      785      18840     19885   10\n",
+                             "Algorithm-4      45.600\n", "  algorithm_4        457.5\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    const nlohmann::ordered_json json = Json_report(r);
+    const auto& four = json["algorithms"][1];
+    EXPECT_EQ(four["name"], "Algorithm-4");
+    EXPECT_EQ(four["memory_bytes"]["w1"], 8);
+    EXPECT_GT(four["memory_bytes"]["w1_tiles"].get<int>(), 0);
+    EXPECT_EQ(four["work_per_image"], (nlohmann::ordered_json{{"sines", 785},
+                                                              {"logistic_steps", 785 * 24},
+                                                              {"multiply_adds", 785 * 25 + 10 * 26},
+                                                              {"exponentials", 10}}));
+    EXPECT_DOUBLE_EQ(four["t_per_image_us"]["median"].get<double>(), 45.6);
+    EXPECT_EQ(json["stage_ms"]["algorithm_4"], 457.5);
+    EXPECT_EQ(json["labels"]["Algorithm-4"]["per_image"], "talg4[ms]=0.0456");
+    EXPECT_EQ(json["outputs_agree"], true);
+}
+
 TEST(RunnerReport, ALoadedNetworkNamesItsFileAndHasNoW2Start) {
     Run_result r = Finished_run();
     EXPECT_EQ(Text_report(r).find("loaded"), std::string::npos);

@@ -5,6 +5,7 @@
 
 #include "evaluate/algorithm_costs.h"
 #include "net/forward_pass.h"
+#include "net/portable_pass.h"
 
 #ifndef QUORBEL_COUNT_WORK
 #error "this test counts the work: build it with QUORBEL_COUNT_WORK"
@@ -15,7 +16,10 @@ namespace {
 template <class Source>
 Work_counts Counted(Network_state& s, Source&& source) {
     Counted_work = {};
-    Forward_pass(s, s.Test_images[1], source);
+    if constexpr (requires { typename std::remove_cvref_t<Source>::Real; })
+        portable::Forward_pass<typename std::remove_cvref_t<Source>::Real>(s, s.Test_images[1], source);
+    else
+        Forward_pass(s, s.Test_images[1], source);
     return Counted_work;
 }
 
@@ -52,6 +56,12 @@ TEST(WorkPerImage, CountedInTheCodeAsTheReportGivesIt) {
         {
             SCOPED_TRACE("Algorithm-1");
             Expect_equal(Counted(s, Regenerated_value{s}), Work_per_image(1, P));
+        }
+        {
+            SCOPED_TRACE("Algorithm-4");
+            Expect_equal(Counted(s, Regenerated_row{s}), Work_per_image(4, P));
+            portable::Row<float> row{s};
+            Expect_equal(Counted(s, row), Work_per_image(4, P));
         }
     }
 }
