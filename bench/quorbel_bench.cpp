@@ -28,6 +28,7 @@
 //   Algorithm-3                785 P + 10 (P + 1) multiply-adds, 10 exponentials
 //   Algorithm-2                as Algorithm-3, + 785 sines, 785 (P - 1) steps
 //   Algorithm-1                as Algorithm-3, + 785 P sines, 785 P (P - 1) / 2 steps
+//   Algorithm-4                as Algorithm-2, row by row
 // Left out of the limits, and so inside the ratios: the x87 seed's angle (two
 // divisions per sine; the vector seeds include theirs), the input vector, fh,
 // the sigmoid's division, the error terms, the clock reads and the float-status
@@ -483,7 +484,7 @@ Work W1_filling_work(int P) { return {0, 785.0 * (P - 1), 785, 0}; }
 Work Epoch_step_work(int P) { return {20.0 * (P + 1), 0, 0, 10}; }
 Work Test_image_work(int P, int algorithm) {
     Work w{785.0 * P + 10.0 * (P + 1), 0, 0, 10};
-    if (algorithm == 2) {
+    if (algorithm == 2 || algorithm == 4) {
         w.sines = 785;
         w.steps = 785.0 * (P - 1);
     } else if (algorithm == 1) {
@@ -597,7 +598,10 @@ void BM_algorithm(benchmark::State& state) {
     const int algorithm = static_cast<int>(state.range(0));
     const int P = static_cast<int>(state.range(1));
     Program& p = Bench().program;
-    void (*click)(Program&) = algorithm == 3 ? Algorithm_3Click : algorithm == 2 ? Algorithm_2Click : Algorithm_1Click;
+    void (*click)(Program&) = algorithm == 3   ? Algorithm_3Click
+                              : algorithm == 2 ? Algorithm_2Click
+                              : algorithm == 4 ? Algorithm_4_test
+                                               : Algorithm_1Click;
     const Arithmetic a = Arithmetic_arg(state, 2);
     Time_stage(state, "Algorithm-" + std::to_string(algorithm) + " (10000 images)" + In(a), P,
                Test_image_work(P, algorithm) * N_test, 785.0 * P * N_test, [&] { click(p); }, a);
@@ -674,6 +678,7 @@ void Forward_per_image(benchmark::State& state, const char* name, int algorithm)
 void BM_forward_stored(benchmark::State& state) { Forward_per_image<Stored_matrix>(state, "stored matrix", 3); }
 void BM_forward_column(benchmark::State& state) { Forward_per_image<Regenerated_column>(state, "regenerated column", 2); }
 void BM_forward_value(benchmark::State& state) { Forward_per_image<Regenerated_value>(state, "regenerated value", 1); }
+void BM_forward_row(benchmark::State& state) { Forward_per_image<Regenerated_row>(state, "regenerated row", 4); }
 
 // The hidden sums of all 60000 training images as one matrix product on one
 // thread, C = Y W1 (60000 x 785 times 785 x P): what a researcher would
@@ -781,6 +786,7 @@ void Register() {
         stage("stage/epoch", BM_epoch)->Args({P, 0})->Iterations(small ? 8 : 6);
         stage("stage/algorithm", BM_algorithm)->Args({3, P, 0})->Iterations(small ? 5 : 2);
         stage("stage/algorithm", BM_algorithm)->Args({2, P, 0})->Iterations(small ? 3 : 2);
+        stage("stage/algorithm", BM_algorithm)->Args({4, P, 0})->Iterations(small ? 3 : 2);
         if (small)
             stage("stage/algorithm", BM_algorithm)->Args({1, P, 0})->Iterations(2);
         else  // about 4.5 minutes for all 10000 images
@@ -791,6 +797,7 @@ void Register() {
         per_image("forward/stored_matrix", BM_forward_stored)->Arg(P);
         per_image("forward/regenerated_column", BM_forward_column)->Arg(P);
         per_image("forward/regenerated_value", BM_forward_value)->Arg(P);
+        per_image("forward/regenerated_row", BM_forward_row)->Arg(P);
     }
     // The device arithmetics, stage by stage, against the x87 figures above.
     for (int arithmetic : {1, 2})
@@ -805,6 +812,7 @@ void Register() {
             stage("portable/epoch", BM_epoch)->Args({P, arithmetic})->Iterations(small ? 8 : 6);
             stage("portable/algorithm", BM_algorithm)->Args({3, P, arithmetic})->Iterations(small ? 5 : 2);
             stage("portable/algorithm", BM_algorithm)->Args({2, P, arithmetic})->Iterations(small ? 3 : 2);
+            stage("portable/algorithm", BM_algorithm)->Args({4, P, arithmetic})->Iterations(small ? 3 : 2);
             if (small)
                 stage("portable/algorithm", BM_algorithm)->Args({1, P, arithmetic})->Iterations(2);
             else

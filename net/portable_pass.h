@@ -142,24 +142,38 @@ void Hidden_sums(const T* y, int P, Source& source, T* sums) {
 }
 
 // The sums row by row: for i = 0..784 the seed, then each next weight from the
-// one before, every sum advancing by one term per input.
+// one before, every sum advancing by one term per input. Rows go Rows at a
+// time, their chains of steps side by side; each sum still takes its terms in
+// input order.
 template <class T>
-void Hidden_sums(const T* y, int P, Row<T>& source, T* sums) {
-    using M = Portable_math<T>;
-    const Network_state& s = source.s;
-    if (P <= 0) return;
-    const T r = static_cast<T>(s.r), A = static_cast<T>(s.A), B = static_cast<T>(s.B);
-    for (int j = 1; j <= P; ++j) sums[j] = 0;
-    for (int i = 0; i <= Y_max; ++i) {
-        const T yi = y[i];
-        T w = M::Seed(i, A, B);
-        Count_work(&Work_counts::Multiply_adds, P);
-        sums[1] = yi * w + sums[1];
+struct Row_tile {
+    static constexpr int Rows = 8;
+    template <int R>
+    static void Add(const T* y, int i, int P, T r, T A, T B, T* sums) {
+        using M = Portable_math<T>;
+        T w[R];
+        for (int b = 0; b < R; ++b) w[b] = M::Seed(i + b, A, B);
+        Count_work(&Work_counts::Multiply_adds, static_cast<std::int64_t>(R) * P);
+        for (int b = 0; b < R; ++b) sums[1] = y[b] * w[b] + sums[1];
         for (int j = 2; j <= P; ++j) {
-            w = M::Step(w, r);
-            sums[j] = yi * w + sums[j];
+            for (int b = 0; b < R; ++b) w[b] = M::Step(w[b], r);
+            T sum = sums[j];
+            for (int b = 0; b < R; ++b) sum = y[b] * w[b] + sum;
+            sums[j] = sum;
         }
     }
+};
+
+template <class T>
+void Hidden_sums(const T* y, int P, Row<T>& source, T* sums) {
+    if (P <= 0) return;
+    const Network_state& s = source.s;
+    const T r = static_cast<T>(s.r), A = static_cast<T>(s.A), B = static_cast<T>(s.B);
+    for (int j = 1; j <= P; ++j) sums[j] = 0;
+    constexpr int R = Row_tile<T>::Rows;
+    int i = 0;
+    for (; i + R - 1 <= Y_max; i += R) Row_tile<T>::template Add<R>(y + i, i, P, r, A, B, sums);
+    for (; i <= Y_max; ++i) Row_tile<T>::template Add<1>(y + i, i, P, r, A, B, sums);
 }
 
 // (S - min) / (max - min) - 0.5: the scaled sum of the mean pass.
