@@ -88,7 +88,8 @@ TEST_F(Forward, FourSourcesGiveBitIdenticalLayers) {
         SCOPED_TRACE(P);
         Prepare(P);
         for (int image = 0; image < 3; ++image) {
-            const Image_record record = Random_image();
+            Image_record record = Random_image();
+            if (image == 0) record[Y_max] = 200;  // the last input, a tile of its own, counts
             Forward_pass(s, record, Stored_matrix{s});
             const Result stored = Take();
             Forward_pass(s, record, Regenerated_column{s});
@@ -347,7 +348,8 @@ TYPED_TEST(Portable_forward, FourSourcesGiveTheExportsLayersBitForBit) {
         for (int j = 0; j <= P; ++j)
             for (int k = 0; k <= N_max; ++k) ASSERT_EQ(static_cast<T>(s.W2[j][k]), s.W2[j][k]) << "W2 of type T";
         for (int image = 0; image < 2; ++image) {
-            const Image_record record = this->Random_image();
+            Image_record record = this->Random_image();
+            if (image == 0) record[Y_max] = 200;  // the last input, a tile of its own, counts
             const auto straight = this->Straight(record);
             portable::Stored<T> stored{s};
             portable::Forward_pass<T>(s, record, stored);
