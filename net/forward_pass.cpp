@@ -40,36 +40,47 @@ void Input_from_image(Network_state& s, const Image_record& image) {
 
 namespace {
 
-// The weights of rows i .. i + Inputs - 1 for neurons 1..P, block by block,
-// each added into its sum in input order.
+// Neurons j0 .. j0 + G - 1 of rows i .. i + Inputs - 1: the tile's column j0
+// from the rows' carried weights (their seeds, for neuron 1), each next from the
+// one before, the rows side by side; then the tile added into the sums.
+template <int G, int Inputs>
+void Row_block(const double* y, int j0, Regenerated_row& source, double* sums) {
+    const double r = source.s.r;
+    double* tile = source.tile;
+    if (j0 == 1)
+        for (int b = 0; b < Inputs; ++b) tile[b * G] = source.weight[b];
+    else
+        for (int b = 0; b < Inputs; ++b) tile[b * G] = Logistic_step(source.weight[b], r);
+    for (int u = 1; u < G; ++u)
+#pragma GCC unroll 16
+        for (int b = 0; b < Inputs; ++b) tile[b * G + u] = Logistic_step(tile[b * G + u - 1], r);
+    for (int b = 0; b < Inputs; ++b) source.weight[b] = tile[b * G + G - 1];
+    double acc[G];
+    for (int u = 0; u < G; ++u) acc[u] = sums[j0 + u];
+    detail::Add_tile<G, Inputs>(y, {tile, G}, acc);
+    for (int u = 0; u < G; ++u) sums[j0 + u] = acc[u];
+}
+
+template <int Inputs, std::size_t... Sizes>
+constexpr auto Row_block_table(std::index_sequence<Sizes...>) {
+    return std::array{&Row_block<static_cast<int>(Sizes) + 1, Inputs>...};
+}
+
+// Rows i .. i + Inputs - 1 for neurons 1..P, in the blocks of the groups of
+// Hidden_sums, each weight added into its sum in input order.
 template <int Inputs>
 void Add_row_tile(const double* y, int i, int P, Regenerated_row& source, double* sums) {
+    static constexpr auto block = Row_block_table<Inputs>(std::make_index_sequence<Group_limit>{});
     Network_state& s = source.s;
-    const double r = s.r, A = s.A;
     for (int b = 0; b < Inputs; ++b) source.angle[b] = W1_seed_angle(i + b, s.B);
     asm("" : "+m"(source.angle));  // the angles reach memory before the first sine
-    for (int b = 0; b < Inputs; ++b) source.weight[b] = W1_seed_from_angle(source.angle[b], A);
-    double* tile = source.tile;
-    for (int j0 = 1; j0 <= P; j0 += Group_limit) {
-        const int G = P - j0 + 1 < Group_limit ? P - j0 + 1 : Group_limit;
-        // Column j0 of the tile from the carried weights (the seeds, for neuron
-        // 1), then each next from the one before, the tile's rows together.
-        if (j0 == 1)
-            for (int b = 0; b < Inputs; ++b) tile[b * G] = source.weight[b];
-        else
-            for (int b = 0; b < Inputs; ++b) tile[b * G] = Logistic_step(source.weight[b], r);
-        for (int u = 1; u < G; ++u)
-#pragma GCC unroll 16
-            for (int b = 0; b < Inputs; ++b) tile[b * G + u] = Logistic_step(tile[b * G + u - 1], r);
-        for (int b = 0; b < Inputs; ++b) source.weight[b] = tile[b * G + G - 1];
-        double* acc = sums + j0;
-#pragma GCC unroll 1
-        for (int b = 0; b < Inputs; ++b) {
-            const long double yb = y[b];
-            const double* w = tile + b * G;
-            Count_work(&Work_counts::Multiply_adds, G);
-            for (int u = 0; u < G; ++u) acc[u] = static_cast<double>(yb * w[u] + acc[u]);
-        }
+    for (int b = 0; b < Inputs; ++b) source.weight[b] = W1_seed_from_angle(source.angle[b], s.A);
+    const int groups = (P + Group_limit - 1) / Group_limit;
+    const int size = P / groups, larger = P % groups;
+    for (int g = 0, j0 = 1; g < groups; ++g) {
+        const int G = size + (g < larger ? 1 : 0);
+        block[G - 1](y, j0, source, sums);
+        j0 += G;
     }
 }
 
