@@ -72,28 +72,23 @@ for device in ATmega2560 LM3S6965 STM32F405; do
     done
 done
 # The instructions fall with the work: Algorithm-1 regenerates every weight,
-# Algorithm-2 one column, Algorithm-3 none.
+# Algorithm-2 one column, Algorithm-3 none; Algorithm-4 does Algorithm-2's work
+# in Algorithm-1's memory, in no more instructions than Algorithm-2.
 for device in LM3S6965 STM32F405; do
     for real in double float; do
         check "$device, $real: fewer instructions from Algorithm-1 to 3" \
             test "$(field $device 1 $real 10)" -gt "$(field $device 2 $real 10)" -a \
                  "$(field $device 2 $real 10)" -gt "$(field $device 3 $real 10)"
-    done
-done
-check "the ATmega328P runs Algorithm-1" test "$(field ATmega328P 1 float 12)" == "1 of 1"
-# Algorithm-4 keeps Algorithm-1's memory and does Algorithm-2's work: it runs on
-# the ATmega328P at P = 25, within 1.5 times its bound, and on the Cortex-M
-# boards in fewer instructions than Algorithm-1 and no more than Algorithm-2.
-check "the ATmega328P runs Algorithm-4" test "$(field ATmega328P 4 float 12)" == "3 of 3"
-check "ATmega328P: Algorithm-4 within 1.5 times its bound" \
-    awk -v r="$(field ATmega328P 4 float 9)" 'BEGIN { exit !(r > 0 && r <= 1.5) }'
-for device in LM3S6965 STM32F405; do
-    for real in double float; do
         check "$device, $real: Algorithm-4 between Algorithm-1 and 2" \
             test "$(field $device 4 $real 10)" -lt "$(field $device 1 $real 10)" -a \
                  "$(field $device 4 $real 10)" -le "$(field $device 2 $real 10)"
     done
 done
+check "the ATmega328P runs Algorithm-1" test "$(field ATmega328P 1 float 12)" == "1 of 1"
+# Algorithm-4 fits the ATmega328P at P = 25 and runs within 1.5 times its bound.
+check "the ATmega328P runs Algorithm-4" test "$(field ATmega328P 4 float 12)" == "3 of 3"
+check "ATmega328P: Algorithm-4 within 1.5 times its bound" \
+    awk -v r="$(field ATmega328P 4 float 9)" 'BEGIN { exit !(r > 0 && r <= 1.5) }'
 # Algorithm-1 is almost nothing but the operations counted: its cycles are
 # within a few per cent of its bound (a step or a division more or less per
 # weight is 3 %), or the counts are not the export's.

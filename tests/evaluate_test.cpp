@@ -63,26 +63,42 @@ struct Tests : ::testing::Test {
 };
 
 TEST_F(Tests, FrameTimesTheLoopOnlyAndFillsItsLabels) {
-    // Each clock read takes 3 ms; the pause is not part of the timed interval.
-    h.window.Clock = [this] {
-        h.clock.Advance(3);
-        return h.clock.Now();
+    // Algorithm-3's labels in the window; Algorithm-4's, which no window shows,
+    // in the headless one alone.
+    struct Case {
+        void (*run)(Program&);
+        Control total, per_image, accuracy, status, button;
+        std::string per_image_text, status_name, button_name;
     };
-    h.window.Clear_calls();
-    Algorithm_3Click(h.program);
-    EXPECT_EQ(h.window.Text(Control::Label43), "All_t[ms]=3");
-    EXPECT_EQ(h.window.Text(Control::Label44), "talg3[ms]=0,0003");
-    EXPECT_EQ(h.window.Text(Control::Label7), Accuracy_text(s.Accuracy, ','));
-    EXPECT_EQ(s.Current_sample, N_test + 1);
-    EXPECT_EQ(h.window.Font_color(Control::Label_Alg_3), Black);
-    EXPECT_TRUE(h.window.Enabled(Control::Algorithm_3));
-    // The frame's order: aqua, pump, pause, disable ... enable, black, pump.
-    const auto& calls = h.window.Calls();
-    const auto at = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
-    EXPECT_LT(at("Set_font_color Label_Alg_3 0,255,255"), at("Pause 1000"));
-    EXPECT_LT(at("Pause 1000"), at("Disable Algorithm_3"));
-    EXPECT_LT(at("Enable Algorithm_3"), at("Set_font_color Label_Alg_3 0,0,0"));
-    EXPECT_EQ(calls.back(), "Pump");
+    const Case cases[] = {
+        {Algorithm_3Click, Control::Label43, Control::Label44, Control::Label7, Control::Label_Alg_3,
+         Control::Algorithm_3, "talg3[ms]=0,0003", "Label_Alg_3", "Algorithm_3"},
+        {Algorithm_4_test, Control::Label_alg4_total, Control::Label_alg4_per_image, Control::Label_alg4_accuracy,
+         Control::Label_Alg_4, Control::Algorithm_4, "talg4[ms]=0,0003", "Label_Alg_4", "Algorithm_4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button_name);
+        // Each clock read takes 3 ms; the pause is not part of the timed interval.
+        h.window.Clock = [this] {
+            h.clock.Advance(3);
+            return h.clock.Now();
+        };
+        h.window.Clear_calls();
+        c.run(h.program);
+        EXPECT_EQ(h.window.Text(c.total), "All_t[ms]=3");
+        EXPECT_EQ(h.window.Text(c.per_image), c.per_image_text);
+        EXPECT_EQ(h.window.Text(c.accuracy), Accuracy_text(s.Accuracy, ','));
+        EXPECT_EQ(s.Current_sample, N_test + 1);
+        EXPECT_EQ(h.window.Font_color(c.status), Black);
+        EXPECT_TRUE(h.window.Enabled(c.button));
+        // The frame's order: aqua, pump, pause, disable ... enable, black, pump.
+        const auto& calls = h.window.Calls();
+        const auto at = [&](const std::string& call) { return std::find(calls.begin(), calls.end(), call) - calls.begin(); };
+        EXPECT_LT(at("Set_font_color " + c.status_name + " 0,255,255"), at("Pause 1000"));
+        EXPECT_LT(at("Pause 1000"), at("Disable " + c.button_name));
+        EXPECT_LT(at("Enable " + c.button_name), at("Set_font_color " + c.status_name + " 0,0,0"));
+        EXPECT_EQ(calls.back(), "Pump");
+    }
 }
 
 TEST_F(Tests, FourAlgorithmsCountTheSame) {
@@ -107,22 +123,14 @@ TEST_F(Tests, FourAlgorithmsCountTheSame) {
 
 // Algorithm-4 has no place in the window: its texts are kept by the headless
 // window alone, under names of their own, and it runs only when asked for.
-TEST_F(Tests, AlgorithmFourWritesItsOwnTextsOnly) {
+TEST_F(Tests, AlgorithmFourWritesNoTextOfTheWindow) {
     EXPECT_FALSE(Run_options{}.Run_algorithm_4);
     for (const Control_info& info : All_controls()) EXPECT_NE(info.id, Control::Label_Alg_4) << info.name;
-    h.window.Clock = [this] {
-        h.clock.Advance(3);
-        return h.clock.Now();
-    };
-    h.window.Clear_calls();
-    Algorithm_4_test(h.program);
-    EXPECT_EQ(h.window.Text(Control::Label_alg4_total), "All_t[ms]=3");
-    EXPECT_EQ(h.window.Text(Control::Label_alg4_per_image), "talg4[ms]=0,0003");
-    EXPECT_EQ(h.window.Text(Control::Label_alg4_accuracy), Accuracy_text(s.Accuracy, ','));
-    EXPECT_EQ(h.window.Font_color(Control::Label_Alg_4), Black);
-    for (Control c : {Control::Label7, Control::Label13, Control::Label15, Control::Label43, Control::Label23})
-        EXPECT_EQ(h.window.Text(c), std::string(Info(c).caption)) << Info(c).name;
     EXPECT_EQ(Info(Control::Label_Alg_4).caption, "Test (Algorithm-4)");
+    Algorithm_4_test(h.program);
+    for (Control c : {Control::Label7, Control::Label13, Control::Label15, Control::Label43, Control::Label44,
+                      Control::Label23})
+        EXPECT_EQ(h.window.Text(c), std::string(Info(c).caption)) << Info(c).name;
 }
 
 TEST_F(Tests, EveryTestCountsTheFirstAndTheLastImage) {
