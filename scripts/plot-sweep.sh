@@ -25,11 +25,11 @@ QUORBEL_TPATTERN="$build/data/quorbel-tpattern" \
 mkdir -p "$work/results"
 # Each line: P, the seed, the other options.
 if [ "$quick" -eq 1 ]; then
-  for P in 1 3; do echo "$P 1 --epochs 2 --repeats 2 --algorithms 3,2,1"; done
+  for P in 1 3; do echo "$P 1 --epochs 2 --repeats 2 --algorithms 3,2,1,4"; done
 else
   for seed in 1 2 3; do
-    for P in 1 2 5 10 25; do echo "$P $seed --epochs 5 --repeats 3 --algorithms 3,2,1"; done
-    for P in 50 100 200; do echo "$P $seed --epochs 5 --repeats 3 --algorithms 3,2"; done
+    for P in 1 2 5 10 25; do echo "$P $seed --epochs 5 --repeats 3 --algorithms 3,2,1,4"; done
+    for P in 50 100 200; do echo "$P $seed --epochs 5 --repeats 3 --algorithms 3,2,4"; done
   done
 fi > "$work/sweep.txt"
 
