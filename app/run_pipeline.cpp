@@ -63,7 +63,6 @@ void Run_tests(Program& p) {
     if (p.options.Run_algorithm_3) Algorithm_3Click(p);
     if (p.options.Run_algorithm_2) Algorithm_2Click(p);
     if (p.options.Run_algorithm_1) Algorithm_1Click(p);
-    if (p.options.Run_algorithm_4) Algorithm_4_test(p);
 }
 
 // The total time, and the buttons back.

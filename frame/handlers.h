@@ -20,5 +20,6 @@ void BackPropagationClick(Program& p);
 void Algorithm_3Click(Program& p);
 void Algorithm_2Click(Program& p);
 void Algorithm_1Click(Program& p);
-// The fourth test, row by row: quorbel-run's, with no button in the window.
+// The fourth test, row by row: quorbel-run's, which runs it after the window's
+// run; no button of the window starts it.
 void Algorithm_4_test(Program& p);

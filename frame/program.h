@@ -16,8 +16,6 @@ struct Run_options {
     bool Pauses = true;                       // the 1000 ms pause at the start of six stages
     // Which tests the run executes, in the window's order 3, 2, 1.
     bool Run_algorithm_3 = true, Run_algorithm_2 = true, Run_algorithm_1 = true;
-    // Then Algorithm-4, row by row, which the window does not show (quorbel-run's).
-    bool Run_algorithm_4 = false;
     // Each epoch also sums the squared errors of the outputs it computes, for a
     // learning curve; off, the epoch does no work beyond training.
     bool Measure_epoch_error = false;

@@ -122,9 +122,8 @@ TEST_F(Tests, FourAlgorithmsCountTheSame) {
 }
 
 // Algorithm-4 has no place in the window: its texts are kept by the headless
-// window alone, under names of their own, and it runs only when asked for.
+// window alone, under names of their own.
 TEST_F(Tests, AlgorithmFourWritesNoTextOfTheWindow) {
-    EXPECT_FALSE(Run_options{}.Run_algorithm_4);
     for (const Control_info& info : All_controls()) EXPECT_NE(info.id, Control::Label_Alg_4) << info.name;
     EXPECT_EQ(Info(Control::Label_Alg_4).caption, "Test (Algorithm-4)");
     Algorithm_4_test(h.program);

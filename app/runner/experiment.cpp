@@ -169,15 +169,15 @@ std::string Missing_mnist_note(Window& window) {
            "' in the project folder, or name another with --workdir";
 }
 
-// The selected tests again, in the window's order, as often as asked; the
-// window's own run was the first.
-void Repeat_tests(Program& program, int repeats, Progress_printer& printer) {
+// The selected tests again, in the window's order and Algorithm-4 last, as
+// often as asked; the window's own run, with Algorithm-4 after it, was the first.
+void Repeat_tests(Program& program, int repeats, bool algorithm_4, Progress_printer& printer) {
     for (int repeat = 2; repeat <= repeats; ++repeat) {
         printer.Set_repeat(repeat, repeats);
         if (program.options.Run_algorithm_3) Algorithm_3Click(program);
         if (program.options.Run_algorithm_2) Algorithm_2Click(program);
         if (program.options.Run_algorithm_1) Algorithm_1Click(program);
-        if (program.options.Run_algorithm_4) Algorithm_4_test(program);
+        if (algorithm_4) Algorithm_4_test(program);
     }
 }
 
@@ -240,7 +240,6 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     program.options.Run_algorithm_3 = options.Algorithm_3;
     program.options.Run_algorithm_2 = options.Algorithm_2;
     program.options.Run_algorithm_1 = options.Algorithm_1;
-    program.options.Run_algorithm_4 = options.Algorithm_4;
     program.options.Measure_epoch_error = options.Curve;
     program.options.Arithmetic = options.Arithmetic.value_or(Arithmetic::X87);
     program.observer = &watcher;
@@ -315,7 +314,10 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
             Start_buttonClick(program);
         }
         result.Total_ms = total_ms();
-        if (s.Files_ok) Repeat_tests(program, options.Repeats, printer);
+        // Algorithm-4 is not the window's: it runs once the window's run has
+        // ended, so that the run's total time stays the window's.
+        if (s.Files_ok && options.Algorithm_4) Algorithm_4_test(program);
+        if (s.Files_ok) Repeat_tests(program, options.Repeats, options.Algorithm_4, printer);
     } catch (const Quorbel_error& error) {
         printer.Finish();
         if (start) result.Total_ms = total_ms();
