@@ -7,12 +7,15 @@
 //
 // The loops are plain and interleave independent chains: the inputs outer, a
 // group of neurons inner, each neuron's sum in its own order i = 0..784. The
-// compiler may vectorise them across neurons, which keeps every bit.
+// compiler may vectorise them across neurons, which keeps every bit. This is
+// the scalar path; Input and Hidden_sums hand their work to the vector path
+// (net/vector_path.h) first, which gives the same bits faster.
 #include <array>
 #include <utility>
 
 #include "data/input_vector.h"
 #include "net/portable_math.h"
+#include "net/vector_path.h"
 #include "net/weight_sources.h"
 #include "state/network_state.h"
 
@@ -21,6 +24,7 @@ namespace portable {
 // Y[0] = 1, Y[i] = (T)byte / (T)255: the input of the bytes `record[1..784]`.
 template <class T>
 void Input(const Image_record& record, T* y) {
+    if (vector_path::Input(record.data(), y)) return;
     y[0] = 1;
     for (int i = 1; i <= Y_max; ++i) y[i] = static_cast<T>(record[i]) / static_cast<T>(255);
 }
@@ -129,6 +133,7 @@ constexpr auto Group_table(std::index_sequence<Sizes...>) {
 template <class T, class Source>
 void Hidden_sums(const T* y, int P, Source& source, T* sums) {
     if (P <= 0) return;
+    if (vector_path::Hidden_sums(y, P, source, sums)) return;
     static constexpr auto sum_group = detail::Group_table<T, Source>(std::make_index_sequence<Group_limit>{});
     source.Begin();
     const int groups = (P + Group_limit - 1) / Group_limit;

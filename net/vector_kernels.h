@@ -1,0 +1,402 @@
+// The vector kernels, written once with the compiler's vector extensions and
+// compiled once per instruction set: the including file defines
+// QUORBEL_VECTOR_SPACE (a namespace of its own, so that no inline function
+// compiled for a wider set can stand in for the same function of another file)
+// and QUORBEL_VECTOR_BYTES (the width of one vector register), and then asks
+// for the tables with Tables().
+//
+// Each lane is one value of the scalar code: a neuron's sum (its inputs added
+// in the order i = 0..784) or a row's logistic chain. Every operation is the
+// scalar one, one rounding in T, nothing fused (-ffp-contract=off) or
+// reassociated. Lanes beyond the last neuron hold zero weights, and lanes
+// beyond the last row repeat row 784: neither raises a status flag that the
+// real lanes do not raise already.
+#include <cstdint>
+#include <cstring>
+
+#include "net/vector_table.h"
+#include "state/dimensions.h"
+
+namespace QUORBEL_VECTOR_SPACE {
+
+template <class T>
+struct Lanes_of;
+
+template <>
+struct Lanes_of<double> {
+    static constexpr int L = QUORBEL_VECTOR_BYTES / 8;
+    typedef double V __attribute__((vector_size(QUORBEL_VECTOR_BYTES)));
+    typedef std::int64_t Mask __attribute__((vector_size(QUORBEL_VECTOR_BYTES)));
+    typedef std::int32_t Int __attribute__((vector_size(QUORBEL_VECTOR_BYTES / 2)));
+    typedef double Stored __attribute__((vector_size(QUORBEL_VECTOR_BYTES)));
+    typedef std::int64_t Stored_mask __attribute__((vector_size(QUORBEL_VECTOR_BYTES)));
+    typedef std::uint8_t Bytes __attribute__((vector_size(QUORBEL_VECTOR_BYTES / 8)));
+    static constexpr double Pi = 0x1.921fb54442d18p+1;
+};
+
+template <>
+struct Lanes_of<float> {
+    static constexpr int L = QUORBEL_VECTOR_BYTES / 4;
+    typedef float V __attribute__((vector_size(QUORBEL_VECTOR_BYTES)));
+    typedef std::int32_t Mask __attribute__((vector_size(QUORBEL_VECTOR_BYTES)));
+    typedef std::int32_t Int __attribute__((vector_size(QUORBEL_VECTOR_BYTES)));
+    typedef double Stored __attribute__((vector_size(QUORBEL_VECTOR_BYTES * 2)));
+    typedef std::int64_t Stored_mask __attribute__((vector_size(QUORBEL_VECTOR_BYTES * 2)));
+    typedef std::uint8_t Bytes __attribute__((vector_size(QUORBEL_VECTOR_BYTES / 4)));
+    static constexpr float Pi = 0x1.921fb6p+1f;
+};
+
+template <class T>
+using V = typename Lanes_of<T>::V;
+template <class T>
+using Int = typename Lanes_of<T>::Int;
+template <class T>
+using Mask = typename Lanes_of<T>::Mask;
+template <class T>
+inline constexpr int L = Lanes_of<T>::L;
+
+template <class T>
+V<T> Splat(T x) {
+    V<T> v;
+    for (int l = 0; l < L<T>; ++l) v[l] = x;
+    return v;
+}
+
+template <class T>
+V<T> Load(const T* p) {
+    V<T> v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class T>
+void Store(T* p, V<T> v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// L of W1's doubles as T (exact: W1 holds values of T).
+template <class T>
+V<T> Load_stored(const double* p) {
+    typename Lanes_of<T>::Stored d;
+    std::memcpy(&d, p, sizeof d);
+    return __builtin_convertvector(d, V<T>);
+}
+
+// The first n < L of them, the other lanes 0; the doubles beyond them are
+// read, when `beyond_readable`, but never used as numbers: a NaN or infinity
+// there raises nothing.
+template <class T>
+V<T> Load_stored_part(const double* p, int n, bool beyond_readable) {
+    using Stored = typename Lanes_of<T>::Stored;
+    Stored d = {};
+    if (beyond_readable) {
+        typename Lanes_of<T>::Stored_mask lane;
+        for (int l = 0; l < L<T>; ++l) lane[l] = l;
+        std::memcpy(&d, p, sizeof d);
+        d = lane < n ? d : Stored{};
+    } else {
+        for (int l = 0; l < n; ++l) d[l] = p[l];
+    }
+    return __builtin_convertvector(d, V<T>);
+}
+
+// Rows i0 .. i0 + L - 1, those beyond 784 replaced by 784.
+template <class T>
+Int<T> Rows_from(int i0) {
+    Int<T> rows;
+    for (int l = 0; l < L<T>; ++l) rows[l] = i0 + l <= Y_max ? i0 + l : Y_max;
+    return rows;
+}
+
+// quorbel_sin of net/network_math.inc lane by lane, its branches turned into
+// selections: the reduction by the five parts of pi / 2 (k the integer nearest
+// x * 2 / pi, limited to 1e9, so that it fits 32 bits), the polynomials, then
+// the quadrant. A NaN lane returns itself unchanged and takes part in nothing,
+// as the scalar code returns it at once.
+template <class T>
+V<T> Sin_lanes(V<T> x) {
+    using Vt = V<T>;
+    const Mask<T> nan = x != x;
+    const Vt zero = {};
+    const Vt xs = nan ? zero : x;
+    Vt t = xs * Splat<T>(static_cast<T>(0x1.45f306dc9c883p-1));
+    t = t > Splat<T>(static_cast<T>(1.0e9)) ? Splat<T>(static_cast<T>(1.0e9)) : t;
+    t = t < Splat<T>(static_cast<T>(-1.0e9)) ? Splat<T>(static_cast<T>(-1.0e9)) : t;
+    const Vt half = Splat<T>(static_cast<T>(0.5));
+    const Int<T> k = __builtin_convertvector(t < zero ? t - half : t + half, Int<T>);
+    const Vt kc = __builtin_convertvector(k, Vt);
+    Vt r = xs;
+    r = r - kc * Splat<T>(static_cast<T>(0x1.92p+0));
+    r = r - kc * Splat<T>(static_cast<T>(0x1.fb4p-12));
+    r = r - kc * Splat<T>(static_cast<T>(0x1.444p-24));
+    r = r - kc * Splat<T>(static_cast<T>(0x1.68cp-39));
+    r = r - kc * Splat<T>(static_cast<T>(0x1.1a6p-54));
+    const Vt r2 = r * r;
+    Vt p, sin_r, cos_r;
+    const auto c = [](auto value) { return Splat<T>(static_cast<T>(value)); };
+    if constexpr (sizeof(T) == 4) {
+        p = c(0x1.71de3ap-19f);
+        p = p * r2 - c(0x1.a01a02p-13f);
+        p = p * r2 + c(0x1.111112p-7f);
+        p = p * r2 - c(0x1.555556p-3f);
+        sin_r = r + r * (r2 * p);
+        p = -c(0x1.27e4fcp-22f);
+        p = p * r2 + c(0x1.a01a02p-16f);
+        p = p * r2 - c(0x1.6c16c2p-10f);
+        p = p * r2 + c(0x1.555556p-5f);
+        p = p * r2 - c(0x1p-1f);
+        cos_r = c(1) + r2 * p;
+    } else {
+        p = -c(0x1.2f49b46814157p-57);
+        p = p * r2 + c(0x1.952c77030ad4ap-49);
+        p = p * r2 - c(0x1.ae7f3e733b81fp-41);
+        p = p * r2 + c(0x1.6124613a86d09p-33);
+        p = p * r2 - c(0x1.ae64567f544e4p-26);
+        p = p * r2 + c(0x1.71de3a556c734p-19);
+        p = p * r2 - c(0x1.a01a01a01a01ap-13);
+        p = p * r2 + c(0x1.1111111111111p-7);
+        p = p * r2 - c(0x1.5555555555555p-3);
+        sin_r = r + r * (r2 * p);
+        p = -c(0x1.6827863b97d97p-53);
+        p = p * r2 + c(0x1.ae7f3e733b81fp-45);
+        p = p * r2 - c(0x1.93974a8c07c9dp-37);
+        p = p * r2 + c(0x1.1eed8eff8d898p-29);
+        p = p * r2 - c(0x1.27e4fb7789f5cp-22);
+        p = p * r2 + c(0x1.a01a01a01a01ap-16);
+        p = p * r2 - c(0x1.6c16c16c16c17p-10);
+        p = p * r2 + c(0x1.5555555555555p-5);
+        p = p * r2 - c(0x1p-1);
+        cos_r = c(1) + r2 * p;
+    }
+    const Mask<T> quadrant = __builtin_convertvector(k & 3, Mask<T>);
+    const Vt value = quadrant == 0 ? sin_r : quadrant == 1 ? cos_r : quadrant == 2 ? -sin_r : -cos_r;
+    return nan ? x : value;
+}
+
+// quorbel_seed: A * sin(((i / 784) * pi) / B) for the rows of each lane.
+template <class T>
+V<T> Seed_lanes(Int<T> rows, T A, T B) {
+    V<T> angle = __builtin_convertvector(rows, V<T>) / Splat<T>(784);
+    angle = angle * Splat<T>(Lanes_of<T>::Pi);
+    angle = angle / Splat<T>(B);
+    return Splat<T>(A) * Sin_lanes<T>(angle);
+}
+
+// quorbel_step: 1 - (r * w) * w.
+template <class T>
+V<T> Step_lanes(V<T> w, V<T> r) {
+    V<T> t = r * w;
+    t = t * w;
+    return Splat<T>(1) - t;
+}
+
+template <class T>
+void Input(const std::uint8_t* record, T* y) {
+    y[0] = 1;
+    const V<T> divisor = Splat<T>(255);
+    static_assert(Y_max % (L<T> > 16 ? 16 : L<T>) == 0, "the pixels fill whole vectors");
+    for (int i = 1; i <= Y_max; i += L<T>) {
+        typename Lanes_of<T>::Bytes bytes;
+        std::memcpy(&bytes, record + i, sizeof bytes);
+        Store(y + i, __builtin_convertvector(bytes, V<T>) / divisor);
+    }
+}
+
+// K vectors of neurons, n of them real (n > (K - 1) * L), summed over the inputs.
+template <class T, int K>
+void Stored_chunk(const T* y, const double* w1, int n, T* sums) {
+    constexpr int Lanes = L<T>;
+    V<T> acc[K] = {};
+    const int full = n / Lanes;
+    for (int i = 0; i <= Y_max; ++i) {
+        const double* row = w1 + static_cast<std::ptrdiff_t>(i) * P_limit;
+        const V<T> yi = Splat<T>(y[i]);
+        for (int k = 0; k < K; ++k) {
+            // The rows lie one after the other: only the last one ends W1.
+            const V<T> w = k < full ? Load_stored<T>(row + k * Lanes)
+                                    : Load_stored_part<T>(row + k * Lanes, n - k * Lanes, i < Y_max);
+            acc[k] = yi * w + acc[k];
+        }
+    }
+    T out[K * Lanes];
+    for (int k = 0; k < K; ++k) Store(out + k * Lanes, acc[k]);
+    for (int u = 0; u < n; ++u) sums[u] = out[u];
+}
+
+// Up to eight vectors of neurons per sweep over the inputs: enough independent
+// sums to keep the adders busy.
+template <class T>
+void Stored_sums(const T* y, const double* w1, int P, T* sums) {
+    constexpr int Lanes = L<T>, Most = 8;
+    for (int j = 0; j < P;) {
+        const int n = P - j < Most * Lanes ? P - j : Most * Lanes;
+        switch ((n + Lanes - 1) / Lanes) {
+            case 1: Stored_chunk<T, 1>(y, w1 + j, n, sums + 1 + j); break;
+            case 2: Stored_chunk<T, 2>(y, w1 + j, n, sums + 1 + j); break;
+            case 3: Stored_chunk<T, 3>(y, w1 + j, n, sums + 1 + j); break;
+            case 4: Stored_chunk<T, 4>(y, w1 + j, n, sums + 1 + j); break;
+            case 5: Stored_chunk<T, 5>(y, w1 + j, n, sums + 1 + j); break;
+            case 6: Stored_chunk<T, 6>(y, w1 + j, n, sums + 1 + j); break;
+            case 7: Stored_chunk<T, 7>(y, w1 + j, n, sums + 1 + j); break;
+            default: Stored_chunk<T, 8>(y, w1 + j, n, sums + 1 + j); break;
+        }
+        j += n;
+    }
+}
+
+// tile[u * L + b], the weight of neuron j0 + u at row i0 + b, added into acc[u]
+// row by row, each sum in the order of its rows.
+template <class T, int G>
+void Add_tile(const T* y, int i0, const T* tile, T (&acc)[G]) {
+    const int rows = Y_max + 1 - i0 < L<T> ? Y_max + 1 - i0 : L<T>;
+    for (int b = 0; b < rows; ++b) {
+        const T yb = y[i0 + b];
+        for (int u = 0; u < G; ++u) acc[u] = yb * tile[u * L<T> + b] + acc[u];
+    }
+}
+
+// portable::Value for one group: each of the G weights of a row from its own
+// seed, then j0 - 1 steps for all, then one more step for each later neuron;
+// the lanes are L rows.
+template <class T, int G>
+void Value_group(const T* y, int j0, T r, T A, T B, T* sums) {
+    T acc[G] = {};
+    alignas(64) T tile[G * L<T>];
+    const V<T> rv = Splat<T>(r);
+    for (int i0 = 0; i0 <= Y_max; i0 += L<T>) {
+        V<T> w[G];
+        for (int u = 0; u < G; ++u) {
+            Int<T> rows = Rows_from<T>(i0);
+            asm("" : "+m"(rows));  // each weight forms its own seed
+            w[u] = Seed_lanes<T>(rows, A, B);
+        }
+        for (int t = 1; t < j0; ++t)
+            for (int u = 0; u < G; ++u) w[u] = Step_lanes<T>(w[u], rv);
+        for (int extra = 1; extra < G; ++extra)
+            for (int u = extra; u < G; ++u) w[u] = Step_lanes<T>(w[u], rv);
+        for (int u = 0; u < G; ++u) Store(tile + u * L<T>, w[u]);
+        Add_tile<T, G>(y, i0, tile, acc);
+    }
+    for (int u = 0; u < G; ++u) sums[u] = acc[u];
+}
+
+// portable::Column for one group: column j0 from the seeds (j0 = 1) or from
+// the column kept, then each next one; four vectors of rows advance together.
+template <class T, int G>
+void Column_group(const T* y, int j0, T r, T A, T B, T* column, T* sums) {
+    constexpr int Lanes = L<T>, Blocks = 4;
+    T acc[G] = {};
+    alignas(64) T tile[Blocks][G * Lanes];
+    const V<T> rv = Splat<T>(r);
+    for (int i0 = 0; i0 <= Y_max; i0 += Blocks * Lanes) {
+        V<T> w[Blocks];
+        for (int k = 0; k < Blocks; ++k) {
+            w[k] = j0 == 1 ? Seed_lanes<T>(Rows_from<T>(i0 + k * Lanes), A, B)
+                           : Step_lanes<T>(Load(column + i0 + k * Lanes), rv);
+            Store(tile[k], w[k]);
+        }
+        for (int u = 1; u < G; ++u)
+            for (int k = 0; k < Blocks; ++k) {
+                w[k] = Step_lanes<T>(w[k], rv);
+                Store(tile[k] + u * Lanes, w[k]);
+            }
+        for (int k = 0; k < Blocks; ++k) {
+            Store(column + i0 + k * Lanes, w[k]);
+            if (i0 + k * Lanes <= Y_max) Add_tile<T, G>(y, i0 + k * Lanes, tile[k], acc);
+        }
+    }
+    for (int u = 0; u < G; ++u) sums[u] = acc[u];
+}
+
+// Column_group's last blocks of rows end beyond row 784, at most at 13 * 64.
+static_assert(Vector_column_rows >= (Y_max / (4 * L<float>) + 1) * 4 * L<float>, "the column holds every block");
+
+// The groups of portable::Hidden_sums: at most Group_limit neurons, sizes as
+// even as they go.
+template <class T, class Group>
+void In_groups(int P, T* sums, Group group) {
+    constexpr int Group_limit = 16;
+    const int groups = (P + Group_limit - 1) / Group_limit;
+    const int size = P / groups, larger = P % groups;
+    int j0 = 1;
+    for (int g = 0; g < groups; ++g) {
+        const int G = size + (g < larger ? 1 : 0);
+        group(j0, G, sums + j0);
+        j0 += G;
+    }
+}
+
+template <class T, template <class, int> class Kernel, class... Args>
+void With_group_size(int G, Args... args) {
+    switch (G) {
+        case 1: return Kernel<T, 1>::Run(args...);
+        case 2: return Kernel<T, 2>::Run(args...);
+        case 3: return Kernel<T, 3>::Run(args...);
+        case 4: return Kernel<T, 4>::Run(args...);
+        case 5: return Kernel<T, 5>::Run(args...);
+        case 6: return Kernel<T, 6>::Run(args...);
+        case 7: return Kernel<T, 7>::Run(args...);
+        case 8: return Kernel<T, 8>::Run(args...);
+        case 9: return Kernel<T, 9>::Run(args...);
+        case 10: return Kernel<T, 10>::Run(args...);
+        case 11: return Kernel<T, 11>::Run(args...);
+        case 12: return Kernel<T, 12>::Run(args...);
+        case 13: return Kernel<T, 13>::Run(args...);
+        case 14: return Kernel<T, 14>::Run(args...);
+        case 15: return Kernel<T, 15>::Run(args...);
+        default: return Kernel<T, 16>::Run(args...);
+    }
+}
+
+template <class T, int G>
+struct Value_kernel {
+    static void Run(const T* y, int j0, T r, T A, T B, T* sums) { Value_group<T, G>(y, j0, r, A, B, sums); }
+};
+
+template <class T, int G>
+struct Column_kernel {
+    static void Run(const T* y, int j0, T r, T A, T B, T* column, T* sums) {
+        Column_group<T, G>(y, j0, r, A, B, column, sums);
+    }
+};
+
+template <class T>
+void Value_sums(const T* y, int P, T r, T A, T B, T* sums) {
+    In_groups(P, sums, [&](int j0, int G, T* group_sums) {
+        With_group_size<T, Value_kernel>(G, y, j0, r, A, B, group_sums);
+    });
+}
+
+template <class T>
+void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
+    alignas(64) T column[Vector_column_rows];
+    In_groups(P, sums, [&](int j0, int G, T* group_sums) {
+        With_group_size<T, Column_kernel>(G, y, j0, r, A, B, static_cast<T*>(column), group_sums);
+    });
+}
+
+template <class T>
+void W1_column(T* column, bool seeds, T r, T A, T B) {
+    const V<T> rv = Splat<T>(r);
+    for (int i0 = 0; i0 <= Y_max; i0 += L<T>)
+        Store(column + i0, seeds ? Seed_lanes<T>(Rows_from<T>(i0), A, B) : Step_lanes<T>(Load(column + i0), rv));
+}
+
+template <class T>
+void Sin(const T* x, int n, T* out) {
+    for (int i = 0; i < n; i += L<T>) {
+        T in[L<T>] = {}, result[L<T>];
+        for (int l = 0; l < L<T> && i + l < n; ++l) in[l] = x[i + l];
+        Store(result, Sin_lanes<T>(Load(in)));
+        for (int l = 0; l < L<T> && i + l < n; ++l) out[i + l] = result[l];
+    }
+}
+
+template <class T>
+const Vector_kernels<T>* Table(const char* isa) {
+    static const Vector_kernels<T> table{isa,           L<T>,           &Input<T>,     &Stored_sums<T>,
+                                         &Column_sums<T>, &Value_sums<T>, &W1_column<T>, &Sin<T>};
+    return &table;
+}
+
+}  // namespace QUORBEL_VECTOR_SPACE

@@ -1,0 +1,91 @@
+#pragma once
+// The vector path of the double and float arithmetics: the widest instruction
+// set this processor has, chosen once at run time, or the scalar code of
+// net/portable_pass.h when the run asks for it (--scalar) or a test does. Both
+// give the same bits; the vector path is faster.
+//
+// The scalar code calls the hooks below first and goes on itself when they
+// decline: a source without a vector kernel, the scalar level, or the build
+// that counts the work of the scalar code.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/vector_table.h"
+#include "net/work_count.h"
+#include "state/network_state.h"
+
+namespace portable {
+template <class T>
+struct Stored;
+template <class T>
+struct Column;
+template <class T>
+struct Value;
+}  // namespace portable
+
+namespace vector_path {
+
+// The instruction sets, narrowest first. Base is the target's own 16-byte unit
+// (SSE2 on x86-64, NEON on ARM64).
+enum class Level { Scalar, Base, Avx2, Avx512 };
+
+// The widest level that this processor and this build have.
+Level Best_level();
+// Every level this processor and build can run, Scalar first.
+std::vector<Level> Levels_here();
+// The level the passes use: Best_level() until Select_level() chose another.
+Level Selected_level();
+// Chooses the level; one beyond Best_level() gives Best_level(). Returns the level chosen.
+Level Select_level(Level level);
+// "scalar", "sse2" or "neon", "avx2", "avx512".
+std::string Level_name(Level level);
+
+// The kernels of the selected level; nullptr at Scalar.
+template <class T>
+const Vector_kernels<T>* Kernels();
+// Those of a given level (nullptr at Scalar or a level not here), for the tests.
+template <class T>
+const Vector_kernels<T>* Kernels_of(Level level);
+
+template <class T>
+const Vector_kernels<T>* Hook_kernels() {
+    return Counting_build ? nullptr : Kernels<T>();
+}
+
+template <class T>
+bool Input(const std::uint8_t* record, T* y) {
+    const auto* k = Hook_kernels<T>();
+    if (k) k->Input(record, y);
+    return k != nullptr;
+}
+
+template <class T, class Source>
+bool Hidden_sums(const T*, int, Source&, T*) {
+    return false;
+}
+
+template <class T>
+bool Hidden_sums(const T* y, int P, portable::Stored<T>& source, T* sums) {
+    const auto* k = Hook_kernels<T>();
+    if (k) k->Stored_sums(y, &source.s.W1[0][1], P, sums);
+    return k != nullptr;
+}
+
+template <class T>
+bool Hidden_sums(const T* y, int P, portable::Column<T>& source, T* sums) {
+    const auto* k = Hook_kernels<T>();
+    const Network_state& s = source.s;
+    if (k) k->Column_sums(y, P, static_cast<T>(s.r), static_cast<T>(s.A), static_cast<T>(s.B), sums);
+    return k != nullptr;
+}
+
+template <class T>
+bool Hidden_sums(const T* y, int P, portable::Value<T>& source, T* sums) {
+    const auto* k = Hook_kernels<T>();
+    const Network_state& s = source.s;
+    if (k) k->Value_sums(y, P, static_cast<T>(s.r), static_cast<T>(s.A), static_cast<T>(s.B), sums);
+    return k != nullptr;
+}
+
+}  // namespace vector_path

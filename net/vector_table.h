@@ -1,0 +1,35 @@
+#pragma once
+// The vector kernels of one instruction set for one arithmetic T (double or
+// float), as plain function pointers: each instruction set's kernels are
+// compiled in a file of their own with that set's flags (net/vector_*.cpp), and
+// the program picks one table at run time (net/vector_path.h).
+//
+// Every kernel computes each value with the operations of the scalar code in
+// net/portable_pass.h and net/network_math.inc, in their order; the lanes hold
+// independent values only (neurons, rows of W1), so each lane has the bits the
+// scalar code gives.
+#include <cstdint>
+
+// Rows of a padded column of W1: 785 rounded up to whole blocks of four
+// vectors of the widest kind (16 floats).
+inline constexpr int Vector_column_rows = 832;
+
+template <class T>
+struct Vector_kernels {
+    const char* Isa;  // "sse2", "avx2", "avx512", "neon"
+    int Lanes;        // values of T per vector
+    // y[0] = 1, y[i] = (T)record[i] / (T)255 for i = 1..784.
+    void (*Input)(const std::uint8_t* record, T* y);
+    // sums[j] for j = 1..P: the sum over i = 0..784 of y[i] * (T)w1[i][j], from
+    // W1's doubles, whose rows lie P_limit apart (w1 points at W1[0][1]).
+    void (*Stored_sums)(const T* y, const double* w1, int P, T* sums);
+    // The same from W1 regenerated as portable::Column and portable::Value do
+    // it, in their groups: one column kept, or every weight from its seed.
+    void (*Column_sums)(const T* y, int P, T r, T A, T B, T* sums);
+    void (*Value_sums)(const T* y, int P, T r, T A, T B, T* sums);
+    // Column j of W1 in place for rows 0..784 of `column` (Vector_column_rows
+    // long): the seeds when `seeds`, else one step of every row.
+    void (*W1_column)(T* column, bool seeds, T r, T A, T B);
+    // The sine of network_math.inc on n values, for the tests.
+    void (*Sin)(const T* x, int n, T* out);
+};
