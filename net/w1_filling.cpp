@@ -6,6 +6,7 @@
 #include "frame/text_number.h"
 #include "frame/float_checks.h"
 #include "net/portable_pass.h"
+#include "net/vector_path.h"
 #include "net/w1_formula.h"
 
 double Read_parameter(const std::string& text, char decimal_separator) {
@@ -52,13 +53,40 @@ void Store_element(Network_state& s, int i, int j, double value) {
     s.W1[i][j] = value;
 }
 
+// W1 in T on the vector path, the 785 rows' chains side by side, a whole
+// column at a time. A column that raises a fault is formed again by the scalar
+// code from the columns before it, which finds the element and stops there.
+template <class T, class Store>
+void Fill_W1_vector(Network_state& s, const Vector_kernels<T>& kernels, Store store) {
+    using M = Portable_math<T>;
+    const T r = static_cast<T>(s.r), A = static_cast<T>(s.A), B = static_cast<T>(s.B);
+    alignas(64) T column[Vector_column_rows];
+    int j = 1;
+    for (; j <= s.P; ++j) {
+        kernels.W1_column(column, j == 1, r, A, B);
+        if (Raised_float_faults()) break;
+        for (int i = 0; i <= Y_max; ++i) s.W1[i][j] = column[i];
+    }
+    if (j > s.P) return;
+    Clear_float_status();
+    for (; j <= s.P; ++j)
+        for (int i = 0; i <= Y_max; ++i)
+            store(i, j, j == 1 ? M::Seed(i, A, B) : M::Step(static_cast<T>(s.W1[i][j - 1]), r));
+}
+
+template <class T, class Store>
+void Fill_W1_in(Network_state& s, Store store) {
+    if (const auto* kernels = vector_path::Kernels<T>()) return Fill_W1_vector<T>(s, *kernels, store);
+    portable::Fill_W1<T>(s, store);
+}
+
 }  // namespace
 
 void Fill_W1(Network_state& s, Arithmetic arithmetic) {
     Clear_float_status();
     const auto store = [&s](int i, int j, double value) { Store_element(s, i, j, value); };
-    if (arithmetic == Arithmetic::Double) return portable::Fill_W1<double>(s, store);
-    if (arithmetic == Arithmetic::Float) return portable::Fill_W1<float>(s, store);
+    if (arithmetic == Arithmetic::Double) return Fill_W1_in<double>(s, store);
+    if (arithmetic == Arithmetic::Float) return Fill_W1_in<float>(s, store);
     if (!Arithmetic_in_build(arithmetic)) throw Quorbel_error(Arithmetic_not_in_build(arithmetic));
     for (int i = 0; i <= Y_max; ++i) Store_element(s, i, 1, W1_seed(i, s.A, s.B));
     for (int j = 2; j <= s.P; ++j)

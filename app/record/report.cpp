@@ -98,6 +98,7 @@ std::string Text_report(const Run_result& result) {
     std::string text = result.Network + "\n" + result.Parameter_line + "\n";
     text += "seed=" + std::to_string(result.Seed) + (result.Seed_from_clock ? " (from the clock)" : "") + "\n";
     text += std::string("arithmetic=") + Arithmetic_name(result.Arithmetic) + "\n";
+    text += "path=" + (result.Vector_unit.empty() ? std::string("scalar") : "vector " + result.Vector_unit) + "\n";
     if (const auto& loaded = result.Origin.Loaded)
         text += "network loaded from \"" + loaded->Path + "\", SHA-256 " + loaded->Sha256.value_or("-") +
                 "; its W2 start values are not in the file\n";
@@ -156,6 +157,12 @@ std::string Text_report(const Run_result& result) {
                     Column(Fixed(Percent(point.Test_correct, N_test), 2), 25) + "\n";
     }
     return text;
+}
+
+void Path_json(nlohmann::ordered_json& json, const Run_result& result) {
+    const bool vector = !result.Vector_unit.empty();
+    json["path"] = vector ? "vector" : "scalar";
+    json["vector_unit"] = vector ? nlohmann::ordered_json(result.Vector_unit) : nlohmann::ordered_json(nullptr);
 }
 
 nlohmann::ordered_json Stage_times_json(const std::vector<Stage_time>& stages) {
@@ -246,6 +253,7 @@ nlohmann::ordered_json Json_report(const Run_result& result) {
     json["A"] = result.A;
     json["B"] = result.B;
     json["arithmetic"] = Arithmetic_name(result.Arithmetic);
+    Path_json(json, result);
     json["tpattern"] = Valid_utf8(result.T_pattern);
     json["repeats"] = result.Repeats;
     json["algorithms"] = algorithms;

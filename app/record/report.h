@@ -18,9 +18,13 @@ inline constexpr int Schema_version = 2;
 std::string Text_report(const Run_result& result);
 
 // The keys, in this order: schema_version, outcome ("complete"), network, P, p_replaced, epochs_run,
-// seed, seed_from_clock, r, A, B, tpattern, repeats, algorithms, outputs_agree,
+// seed, seed_from_clock, r, A, B, arithmetic, path, vector_unit, tpattern, repeats, algorithms, outputs_agree,
 // total, stage_ms, curve, labels, provenance, fingerprints.
 nlohmann::ordered_json Json_report(const Run_result& result);
+
+// "path": "vector" or "scalar", where every figure of the run was measured, and
+// "vector_unit": the vector unit of the vector path ("avx512", ...), else null.
+void Path_json(nlohmann::ordered_json& json, const Run_result& result);
 
 // "stage_ms": the time of each stage's first run, by Stage_key.
 nlohmann::ordered_json Stage_times_json(const std::vector<Stage_time>& stages);

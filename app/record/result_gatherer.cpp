@@ -13,10 +13,18 @@
 #include "net/forward_pass.h"
 #include "net/w1_filling.h"
 #include "net/portable_pass.h"
+#include "net/vector_path.h"
 
 namespace record {
 
 namespace {
+
+// The vector unit the run's passes use; none in x87 or on the scalar path.
+std::string Vector_unit_of(Arithmetic arithmetic) {
+    const vector_path::Level level = vector_path::Selected_level();
+    if (arithmetic == Arithmetic::X87 || level == vector_path::Level::Scalar) return "";
+    return vector_path::Level_name(level);
+}
 
 // The labels a finished test writes.
 struct Test_labels {
@@ -179,6 +187,7 @@ void Result_gatherer::Finish() {
     result_.Epochs_run = s.Epoch;
     result_.Seed = p_->Seed_used;
     result_.Arithmetic = p_->options.Arithmetic;
+    result_.Vector_unit = Vector_unit_of(p_->options.Arithmetic);
     result_.r = s.r;
     result_.A = s.A;
     result_.B = s.B;
@@ -203,6 +212,7 @@ void Result_gatherer::Keep_what_was_read() {
     const Window& ui = p_->ui;
     result_.P = p_->s.P;
     result_.Arithmetic = p_->options.Arithmetic;
+    result_.Vector_unit = Vector_unit_of(p_->options.Arithmetic);
     result_.T_pattern = ui.Text(Control::Edit3);
     auto read = [&](Control edit) {
         try {

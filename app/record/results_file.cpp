@@ -63,6 +63,8 @@ const std::vector<Column>& More() {
             c.push_back({key, {"provenance", key}});
         c.push_back({"loaded_network_sha256", {"provenance", "network_file", "sha256"}});
         c.push_back({"arithmetic", {"arithmetic"}});
+        c.push_back({"path", {"path"}});
+        c.push_back({"vector_unit", {"vector_unit"}});
         return c;
     }();
     return columns;
@@ -149,6 +151,7 @@ nlohmann::ordered_json Run_json(const Run_result& result) {
     json["A"] = Number_or_null(result.A);
     json["B"] = Number_or_null(result.B);
     json["arithmetic"] = Arithmetic_name(result.Arithmetic);
+    Path_json(json, result);
     json["tpattern"] = Valid_utf8(result.T_pattern);
     json["repeats"] = result.Repeats;
     json["total"] = {{"ms", result.Total_ms}};

@@ -109,6 +109,9 @@ struct Run_result {
     bool Seed_from_clock = false;
     double r = 0, A = 0, B = 0;  // NaN in a run that did not complete: the edit could not be read
     ::Arithmetic Arithmetic = ::Arithmetic::X87;  // what W1, fh, training and the tests computed in
+    // The vector unit double and float ran on ("avx512", "avx2", "sse2", "neon");
+    // empty: the scalar path, as x87 always is. Every figure was measured on it.
+    std::string Vector_unit;
     std::vector<Algorithm_result> Algorithms;  // in the order run
     std::string Time_min_text, Time_s_text;    // Label47, Label48
     long long Total_min = 0, Total_s = 0;

@@ -18,6 +18,7 @@
 #include "frame/paths.h"
 #include "frame/quorbel_error.h"
 #include "frame/text_number.h"
+#include "net/vector_path.h"
 
 namespace runner {
 
@@ -242,6 +243,7 @@ Run_result Run_experiment(const Options& options, const Run_environment& environ
     program.options.Run_algorithm_1 = options.Algorithm_1;
     program.options.Measure_epoch_error = options.Curve;
     program.options.Arithmetic = options.Arithmetic.value_or(Arithmetic::X87);
+    vector_path::Select_level(options.Scalar ? vector_path::Level::Scalar : vector_path::Best_level());
     program.observer = &watcher;
     watcher.Watch(program);
     Run_files files(

@@ -8,6 +8,7 @@
 
 #include "frame/quorbel_error.h"
 #include "frame/text_number.h"
+#include "net/vector_path.h"
 #include "net/w1_filling.h"
 
 namespace runner {
@@ -167,6 +168,9 @@ Options Parse_options(const std::vector<std::string>& args, bool x87_in_build) {
         } else if (name == "--no-pause") {
             flag();
             options.Pauses = false;
+        } else if (name == "--scalar") {
+            flag();
+            options.Scalar = true;
         } else if (name == "--json") {
             flag();
             options.Json = true;
@@ -266,6 +270,10 @@ std::string Help_text() {
         "                     float (every value and operation of that type, as a device\n"
         "                     running the exported network computes it, bit for bit); this\n"
         "                     build has " + Arithmetic_names_in_build() + "\n"
+        "  --scalar           compute double and float one value at a time, as a device\n"
+        "                     without a vector unit does (default: this processor's widest\n"
+        "                     vector unit, " + vector_path::Level_name(vector_path::Best_level()) + ", with the same bits); x87 is always\n"
+        "                     scalar\n"
         "  --no-pause         skip the one-second pause with which six stages begin\n"
         "                     (default: keep it, so that the total time is the window's)\n"
         "  --algorithms LIST  the tests to run, for example 3,2 (default 3,2,1,4); they run in\n"

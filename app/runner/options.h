@@ -24,6 +24,7 @@ struct Options {
     std::optional<std::uint32_t> Seed;
     std::optional<::Arithmetic> Arithmetic;  // unset: x87, or a loaded network's own
     bool Pauses = true;
+    bool Scalar = false;  // double and float one value at a time, as on a device without vectors
     bool Algorithm_3 = true, Algorithm_2 = true, Algorithm_1 = true, Algorithm_4 = true;
     bool Json = false;
     int Repeats = 1;     // runs of each selected test

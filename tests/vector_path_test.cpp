@@ -1,0 +1,248 @@
+// The vector path of double and float against the scalar path, bit for bit, at
+// every level this processor runs (each forced in turn): the sine lane by lane,
+// W1, the three sources' passes, and the fh and training stages. The P are
+// chosen to end in part vectors of every width (2, 4, 8 and 16 lanes) and to
+// change the group sizes at 16 and 17.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "frame/quorbel_error.h"
+#include "net/fh_parameters.h"
+#include "net/portable_pass.h"
+#include "net/vector_path.h"
+#include "net/w1_filling.h"
+#include "program_fixture.h"
+#include "train/training.h"
+
+namespace {
+
+using vector_path::Level;
+
+// Chooses a level for the scope of the object, then the best one again.
+struct Level_chosen {
+    explicit Level_chosen(Level level) { vector_path::Select_level(level); }
+    ~Level_chosen() { vector_path::Select_level(vector_path::Best_level()); }
+};
+
+std::vector<Level> Vector_levels() {
+    std::vector<Level> levels = vector_path::Levels_here();
+    levels.erase(levels.begin());  // Scalar
+    return levels;
+}
+
+template <class T>
+std::vector<std::uint64_t> Bits_of(const T* values, int n) {
+    std::vector<std::uint64_t> bits;
+    for (int i = 0; i < n; ++i) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &values[i], sizeof(T));
+        bits.push_back(b);
+    }
+    return bits;
+}
+
+template <class T>
+struct Vector_path : ::testing::Test {
+    Headless_program h;
+    Network_state& s = h.s;
+    std::mt19937 random{11};
+
+    Image_record Random_image() {
+        Image_record image{};
+        image[0] = 1;
+        for (int k = 1; k <= Y_max; ++k) image[k] = random() % 3 == 0 ? static_cast<std::uint8_t>(random()) : 0;
+        return image;
+    }
+    void Prepare(int P) {
+        h.program.options.Arithmetic = std::is_same_v<T, float> ? Arithmetic::Float : Arithmetic::Double;
+        s.P = P;
+        h.Identity_pattern();
+        Setting_Array_W1Click(h.program);
+        for (int j = 1; j <= P; ++j) {
+            s.Hidden_max[j] = static_cast<T>(40.0 + j);
+            s.Hidden_min[j] = static_cast<T>(-30.0 - j);
+            s.Hidden_mean[j] = static_cast<T>(0.01 * j);
+        }
+    }
+    std::vector<std::uint64_t> W1_bits() const {
+        std::vector<std::uint64_t> bits;
+        for (int i = 0; i <= Y_max; ++i) {
+            const auto row = Bits_of(&s.W1[i][1], s.P);
+            bits.insert(bits.end(), row.begin(), row.end());
+        }
+        return bits;
+    }
+    // Hidden and Output after a pass.
+    std::vector<std::uint64_t> Layers() const {
+        auto bits = Bits_of(&s.Hidden[0], s.P + 1);
+        const auto out = Bits_of(&s.Output[0], N_max + 1);
+        bits.insert(bits.end(), out.begin(), out.end());
+        return bits;
+    }
+    template <template <class> class Source>
+    std::vector<std::uint64_t> Pass(const Image_record& image) {
+        Source<T> source{s};
+        portable::Forward_pass<T>(s, image, source);
+        return Layers();
+    }
+};
+using Device_types = ::testing::Types<double, float>;
+TYPED_TEST_SUITE(Vector_path, Device_types);
+
+TYPED_TEST(Vector_path, SineOfEveryLaneIsTheScalarSine) {
+    using T = TypeParam;
+    std::vector<T> x;
+    for (double B : {0.5, 1.5707963, 5.9, 300.0})
+        for (int i = 0; i <= Y_max; ++i) x.push_back(static_cast<T>(((static_cast<T>(i) / 784) * static_cast<T>(M_PI)) / static_cast<T>(B)));
+    for (int k = -40; k <= 40; ++k)  // around the quadrants' edges, both signs
+        for (T d : {T(0), T(1e-7), T(-1e-7), T(0.7853), T(-0.7854)}) x.push_back(static_cast<T>(k * 0.78539816339) + d);
+    const T inf = std::numeric_limits<T>::infinity();
+    for (T v : {T(0), T(-0.0), std::numeric_limits<T>::denorm_min(), T(5999), T(-6000.5), T(1.5e9), T(-4e9), T(1e30),
+                inf, -inf, std::numeric_limits<T>::quiet_NaN()})
+        x.push_back(v);
+    x.push_back(1);  // a part vector at the end
+    std::vector<T> scalar;
+    for (T v : x) scalar.push_back(Portable_math<T>::Sin(v));
+    for (Level level : Vector_levels()) {
+        SCOPED_TRACE(vector_path::Level_name(level));
+        std::vector<T> lanes(x.size());
+        vector_path::Kernels_of<T>(level)->Sin(x.data(), static_cast<int>(x.size()), lanes.data());
+        const auto want = Bits_of(scalar.data(), static_cast<int>(x.size()));
+        const auto got = Bits_of(lanes.data(), static_cast<int>(x.size()));
+        for (std::size_t n = 0; n < x.size(); ++n) ASSERT_EQ(got[n], want[n]) << "sin(" << x[n] << ")";
+    }
+}
+
+TYPED_TEST(Vector_path, W1AndTheThreeSourcesPassesAreTheScalarOnes) {
+    for (int P : {1, 7, 16, 17, 25, 33, 200}) {
+        SCOPED_TRACE(P);
+        std::vector<Image_record> images = {this->Random_image(), this->Random_image()};
+        images[1].fill(255);  // every weight counts
+        images[1][0] = 1;
+        std::vector<std::uint64_t> w1, passes;
+        {
+            Level_chosen scalar(Level::Scalar);
+            this->Prepare(P);
+            w1 = this->W1_bits();
+            for (const Image_record& image : images) {
+                for (const auto& layers : {this->template Pass<portable::Stored>(image),
+                                           this->template Pass<portable::Column>(image),
+                                           this->template Pass<portable::Value>(image)})
+                    passes.insert(passes.end(), layers.begin(), layers.end());
+            }
+        }
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            Level_chosen chosen(level);
+            this->Prepare(P);
+            ASSERT_EQ(this->W1_bits(), w1);
+            std::size_t at = 0;
+            for (const Image_record& image : images) {
+                for (const char* name : {"Algorithm-3's stored", "Algorithm-2's column", "Algorithm-1's value"}) {
+                    SCOPED_TRACE(name);
+                    const auto layers = name[10] == '3'   ? this->template Pass<portable::Stored>(image)
+                                        : name[10] == '2' ? this->template Pass<portable::Column>(image)
+                                                          : this->template Pass<portable::Value>(image);
+                    const std::vector<std::uint64_t> want(passes.begin() + static_cast<std::ptrdiff_t>(at),
+                                                          passes.begin() + static_cast<std::ptrdiff_t>(at + layers.size()));
+                    EXPECT_EQ(layers, want);
+                    at += layers.size();
+                }
+            }
+        }
+    }
+}
+
+// fh's two passes and training's cache and epochs, through the stages' own entry points.
+TYPED_TEST(Vector_path, FhAndTrainingAreTheScalarOnes) {
+    Network_state& s = this->s;
+    for (int n = 1; n <= N_train; ++n) s.Train_images[n] = this->Random_image();
+    for (int n = 1; n <= N_train; ++n) s.Train_targets[n][s.Train_images[n][100] % 10] = 1;
+    {
+        const int P = 19;
+        const auto run = [&] {
+            this->Prepare(P);
+            Fh_activ_fun_parametersClick(this->h.program);
+            Fill_hidden_cache(this->h.program);
+            Run_epoch(this->h.program);
+            std::vector<std::uint64_t> bits = Bits_of(&s.Hidden_max[0], P + 1);
+            for (const auto& part : {Bits_of(&s.Hidden_min[0], P + 1), Bits_of(&s.Hidden_mean[0], P + 1),
+                                     Bits_of(this->h.cache->Row_of(1, P), N_train * (P + 1))})
+                bits.insert(bits.end(), part.begin(), part.end());
+            for (int j = 0; j <= P; ++j) {
+                const auto row = Bits_of(&s.W2[j][0], N_max + 1);
+                bits.insert(bits.end(), row.begin(), row.end());
+            }
+            return bits;
+        };
+        std::vector<std::uint64_t> scalar;
+        {
+            Level_chosen chosen(Level::Scalar);
+            scalar = run();
+        }
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            Level_chosen chosen(level);
+            EXPECT_EQ(run(), scalar);
+        }
+    }
+}
+
+// A W1 that overflows stops at the same element on both paths, with the same message.
+TYPED_TEST(Vector_path, W1OverflowStopsWhereTheScalarPathStops) {
+    Network_state& s = this->s;
+    this->h.program.options.Arithmetic = std::is_same_v<TypeParam, float> ? Arithmetic::Float : Arithmetic::Double;
+    s.P = 40;
+    s.r = 1e30;  // the steps leave the range after a few columns
+    s.A = 0.3;
+    s.B = 5.9;
+    std::string scalar_message;
+    std::vector<std::uint64_t> scalar_w1;
+    {
+        Level_chosen chosen(Level::Scalar);
+        try {
+            Fill_W1(s, this->h.program.options.Arithmetic);
+        } catch (const Quorbel_error& e) {
+            scalar_message = e.what();
+        }
+        scalar_w1 = this->W1_bits();
+    }
+    ASSERT_NE(scalar_message, "");
+    for (Level level : Vector_levels()) {
+        SCOPED_TRACE(vector_path::Level_name(level));
+        Level_chosen chosen(level);
+        for (int i = 0; i <= Y_max; ++i)
+            for (int j = 1; j <= s.P; ++j) s.W1[i][j] = 0;
+        std::string message;
+        try {
+            Fill_W1(s, this->h.program.options.Arithmetic);
+        } catch (const Quorbel_error& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, scalar_message);
+        EXPECT_EQ(this->W1_bits(), scalar_w1);
+    }
+}
+
+TEST(Vector_levels, SelectingChoosesWhatThePassesUse) {
+    const Level best = vector_path::Best_level();
+    {
+        Level_chosen chosen(Level::Scalar);
+        EXPECT_EQ(vector_path::Selected_level(), Level::Scalar);
+        EXPECT_EQ(vector_path::Kernels<double>(), nullptr);
+    }
+    EXPECT_EQ(vector_path::Selected_level(), best);
+    ASSERT_NE(vector_path::Kernels<float>(), nullptr);
+    EXPECT_EQ(vector_path::Kernels<float>()->Isa, vector_path::Level_name(best));
+    // A level beyond this processor's is not taken.
+    EXPECT_EQ(vector_path::Select_level(Level::Avx512), best);
+    EXPECT_EQ(vector_path::Kernels_of<double>(static_cast<Level>(static_cast<int>(best) + 1)), nullptr);
+}
+
+}  // namespace
