@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "frame/float_checks.h"
 #include "frame/quorbel_error.h"
 #include "net/fh_parameters.h"
 #include "net/portable_pass.h"
@@ -85,10 +86,19 @@ struct Vector_path : ::testing::Test {
         bits.insert(bits.end(), out.begin(), out.end());
         return bits;
     }
+    // W1's columns beyond P as an earlier run may have left them: a pass must
+    // not read them as numbers (0 * infinity would raise a fault).
+    void Stale_columns_beyond_P() {
+        for (int i = 0; i <= Y_max; ++i)
+            for (int j = s.P + 1; j <= P_limit; ++j) s.W1[i][j] = std::numeric_limits<double>::infinity();
+    }
+    // The layers of one pass, which raises no fault.
     template <template <class> class Source>
     std::vector<std::uint64_t> Pass(const Image_record& image) {
         Source<T> source{s};
+        Clear_float_status();
         portable::Forward_pass<T>(s, image, source);
+        EXPECT_EQ(Raised_float_faults(), 0);
         return Layers();
     }
 };
@@ -108,14 +118,25 @@ TYPED_TEST(Vector_path, SineOfEveryLaneIsTheScalarSine) {
         x.push_back(v);
     x.push_back(1);  // a part vector at the end
     std::vector<T> scalar;
+    Clear_float_status();
     for (T v : x) scalar.push_back(Portable_math<T>::Sin(v));
+    const int scalar_faults = Raised_float_faults();  // infinity's: its reduction is invalid
     for (Level level : Vector_levels()) {
         SCOPED_TRACE(vector_path::Level_name(level));
         std::vector<T> lanes(x.size());
+        Clear_float_status();
         vector_path::Kernels_of<T>(level)->Sin(x.data(), static_cast<int>(x.size()), lanes.data());
+        EXPECT_EQ(Raised_float_faults(), scalar_faults);
         const auto want = Bits_of(scalar.data(), static_cast<int>(x.size()));
         const auto got = Bits_of(lanes.data(), static_cast<int>(x.size()));
         for (std::size_t n = 0; n < x.size(); ++n) ASSERT_EQ(got[n], want[n]) << "sin(" << x[n] << ")";
+        // A NaN among finite values raises nothing, as in the scalar sine.
+        const T some[] = {T(0.5), std::numeric_limits<T>::quiet_NaN(), T(-2)};
+        T out[3];
+        Clear_float_status();
+        vector_path::Kernels_of<T>(level)->Sin(some, 3, out);
+        EXPECT_EQ(Raised_float_faults(), 0);
+        EXPECT_TRUE(std::isnan(out[1]));
     }
 }
 
@@ -130,6 +151,7 @@ TYPED_TEST(Vector_path, W1AndTheThreeSourcesPassesAreTheScalarOnes) {
             Level_chosen scalar(Level::Scalar);
             this->Prepare(P);
             w1 = this->W1_bits();
+            this->Stale_columns_beyond_P();
             for (const Image_record& image : images) {
                 for (const auto& layers : {this->template Pass<portable::Stored>(image),
                                            this->template Pass<portable::Column>(image),
@@ -142,6 +164,7 @@ TYPED_TEST(Vector_path, W1AndTheThreeSourcesPassesAreTheScalarOnes) {
             Level_chosen chosen(level);
             this->Prepare(P);
             ASSERT_EQ(this->W1_bits(), w1);
+            this->Stale_columns_beyond_P();
             std::size_t at = 0;
             for (const Image_record& image : images) {
                 for (const char* name : {"Algorithm-3's stored", "Algorithm-2's column", "Algorithm-1's value"}) {
