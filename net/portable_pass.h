@@ -11,6 +11,7 @@
 // the scalar path; Input and Hidden_sums hand their work to the vector path
 // (net/vector_path.h) first, which gives the same bits faster.
 #include <array>
+#include <type_traits>
 #include <utility>
 
 #include "data/input_vector.h"
@@ -216,7 +217,9 @@ void Hidden_layer(Network_state& s, const Image_record& image, Source& source, T
 template <class T, class Hidden>
 void Output_layer(Network_state& s, const Hidden* hidden) {
     T acc[N_max + 1] = {};
-    for (int j = 0; j <= s.P; ++j) {
+    bool summed = false;
+    if constexpr (std::is_same_v<Hidden, double>) summed = vector_path::Output_sums(s, hidden, acc);
+    for (int j = 0; j <= s.P && !summed; ++j) {
         const T h = static_cast<T>(hidden[j]);
         const auto& w = s.W2[j];
         Count_work(&Work_counts::Multiply_adds, N_max + 1);
@@ -257,10 +260,13 @@ void Update_W2(Network_state& s, int n, const double* hidden) {
         s.Output_error[k] = error[k];
     }
     const T rate = static_cast<T>(s.Learning_rate);
+    T scaled_error[N_max + 1];
+    for (int k = 0; k <= N_max; ++k) scaled_error[k] = rate * error[k];
+    if (vector_path::Update_W2(s, hidden, scaled_error)) return;
     for (int j = 0; j <= s.P; ++j) {
         const T h = static_cast<T>(hidden[j]);
         for (int k = 0; k <= N_max; ++k) {
-            const T step = (rate * error[k]) * h;
+            const T step = scaled_error[k] * h;
             s.W2_step[j][k] = step;
             s.W2[j][k] = static_cast<T>(s.W2[j][k]) + step;
         }

@@ -34,6 +34,15 @@ struct Lanes_of<double> {
     static constexpr double Pi = 0x1.921fb54442d18p+1;
 };
 
+// The ten outputs as lanes 0..7 and 8..9, whatever the register width.
+template <class T>
+struct Outputs_of {
+    typedef T Low __attribute__((vector_size(8 * sizeof(T))));
+    typedef T High __attribute__((vector_size(2 * sizeof(T))));
+    typedef double Low_stored __attribute__((vector_size(8 * sizeof(double))));
+    typedef double High_stored __attribute__((vector_size(2 * sizeof(double))));
+};
+
 template <>
 struct Lanes_of<float> {
     static constexpr int L = QUORBEL_VECTOR_BYTES / 4;
@@ -79,24 +88,6 @@ template <class T>
 V<T> Load_stored(const double* p) {
     typename Lanes_of<T>::Stored d;
     std::memcpy(&d, p, sizeof d);
-    return __builtin_convertvector(d, V<T>);
-}
-
-// The first n < L of them, the other lanes 0; the doubles beyond them are
-// read, when `beyond_readable`, but never used as numbers: a NaN or infinity
-// there raises nothing.
-template <class T>
-V<T> Load_stored_part(const double* p, int n, bool beyond_readable) {
-    using Stored = typename Lanes_of<T>::Stored;
-    Stored d = {};
-    if (beyond_readable) {
-        typename Lanes_of<T>::Stored_mask lane;
-        for (int l = 0; l < L<T>; ++l) lane[l] = l;
-        std::memcpy(&d, p, sizeof d);
-        d = lane < n ? d : Stored{};
-    } else {
-        for (int l = 0; l < n; ++l) d[l] = p[l];
-    }
     return __builtin_convertvector(d, V<T>);
 }
 
@@ -202,22 +193,34 @@ void Input(const std::uint8_t* record, T* y) {
     }
 }
 
-// K vectors of neurons, n of them real (n > (K - 1) * L), summed over the inputs.
+// K vectors of neurons, n of them real: the first K - 1 vectors whole, the
+// last one with `last` of its L lanes (1 to L), the others zero weights. Its
+// doubles beyond the last neuron are read from W1's next row, whose doubles
+// they are, but cleared bit by bit before they are numbers: a NaN or an
+// infinity there raises nothing. Row 784, the last one of W1, is read lane by lane.
 template <class T, int K>
 void Stored_chunk(const T* y, const double* w1, int n, T* sums) {
     constexpr int Lanes = L<T>;
+    using Stored = typename Lanes_of<T>::Stored;
+    using Stored_mask = typename Lanes_of<T>::Stored_mask;
+    const int last = n - (K - 1) * Lanes;
+    Stored_mask keep;
+    for (int l = 0; l < Lanes; ++l) keep[l] = l < last ? -1 : 0;
     V<T> acc[K] = {};
-    const int full = n / Lanes;
-    for (int i = 0; i <= Y_max; ++i) {
+    const auto add_row = [&](int i, Stored last_weights) {
         const double* row = w1 + static_cast<std::ptrdiff_t>(i) * P_limit;
         const V<T> yi = Splat<T>(y[i]);
-        for (int k = 0; k < K; ++k) {
-            // The rows lie one after the other: only the last one ends W1.
-            const V<T> w = k < full ? Load_stored<T>(row + k * Lanes)
-                                    : Load_stored_part<T>(row + k * Lanes, n - k * Lanes, i < Y_max);
-            acc[k] = yi * w + acc[k];
-        }
+        for (int k = 0; k < K - 1; ++k) acc[k] = yi * Load_stored<T>(row + k * Lanes) + acc[k];
+        acc[K - 1] = yi * __builtin_convertvector(last_weights, V<T>) + acc[K - 1];
+    };
+    for (int i = 0; i < Y_max; ++i) {
+        Stored d;
+        std::memcpy(&d, w1 + static_cast<std::ptrdiff_t>(i) * P_limit + (K - 1) * Lanes, sizeof d);
+        add_row(i, reinterpret_cast<Stored>(reinterpret_cast<Stored_mask>(d) & keep));
     }
+    Stored d = {};
+    for (int l = 0; l < last; ++l) d[l] = w1[static_cast<std::ptrdiff_t>(Y_max) * P_limit + (K - 1) * Lanes + l];
+    add_row(Y_max, d);
     T out[K * Lanes];
     for (int k = 0; k < K; ++k) Store(out + k * Lanes, acc[k]);
     for (int u = 0; u < n; ++u) sums[u] = out[u];
@@ -375,6 +378,54 @@ void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
     });
 }
 
+// Output sums of portable::Output_layer: sums[k] over j = 0..P in order of
+// hidden[j] * W2[j][k], W2's rows of ten doubles one after the other.
+template <class T>
+void Output_sums(const double* hidden, const double* w2, int P, T* sums) {
+    using O = Outputs_of<T>;
+    typename O::Low low = {};
+    typename O::High high = {};
+    for (int j = 0; j <= P; ++j) {
+        const T h = static_cast<T>(hidden[j]);
+        typename O::Low_stored wl;
+        typename O::High_stored wh;
+        std::memcpy(&wl, w2 + 10 * j, sizeof wl);
+        std::memcpy(&wh, w2 + 10 * j + 8, sizeof wh);
+        low = h * __builtin_convertvector(wl, typename O::Low) + low;
+        high = h * __builtin_convertvector(wh, typename O::High) + high;
+    }
+    for (int k = 0; k < 8; ++k) sums[k] = low[k];
+    for (int k = 0; k < 2; ++k) sums[8 + k] = high[k];
+}
+
+// The W2 steps and weights of portable::Update_W2: step = scaled_error[k] * h
+// (scaled_error[k] = rate * error[k]), W2 + step, both stored.
+template <class T>
+void Update_W2(const double* hidden, const T* scaled_error, double* w2, double* w2_step, int P) {
+    using O = Outputs_of<T>;
+    typename O::Low el;
+    typename O::High eh;
+    for (int k = 0; k < 8; ++k) el[k] = scaled_error[k];
+    for (int k = 0; k < 2; ++k) eh[k] = scaled_error[8 + k];
+    for (int j = 0; j <= P; ++j) {
+        const T h = static_cast<T>(hidden[j]);
+        const typename O::Low sl = el * h;
+        const typename O::High sh = eh * h;
+        typename O::Low_stored wl;
+        typename O::High_stored wh;
+        std::memcpy(&wl, w2 + 10 * j, sizeof wl);
+        std::memcpy(&wh, w2 + 10 * j + 8, sizeof wh);
+        const auto nl = __builtin_convertvector(__builtin_convertvector(wl, typename O::Low) + sl, typename O::Low_stored);
+        const auto nh = __builtin_convertvector(__builtin_convertvector(wh, typename O::High) + sh, typename O::High_stored);
+        const auto stl = __builtin_convertvector(sl, typename O::Low_stored);
+        const auto sth = __builtin_convertvector(sh, typename O::High_stored);
+        std::memcpy(w2_step + 10 * j, &stl, sizeof stl);
+        std::memcpy(w2_step + 10 * j + 8, &sth, sizeof sth);
+        std::memcpy(w2 + 10 * j, &nl, sizeof nl);
+        std::memcpy(w2 + 10 * j + 8, &nh, sizeof nh);
+    }
+}
+
 template <class T>
 void W1_column(T* column, bool seeds, T r, T A, T B) {
     const V<T> rv = Splat<T>(r);
@@ -394,8 +445,9 @@ void Sin(const T* x, int n, T* out) {
 
 template <class T>
 const Vector_kernels<T>* Table(const char* isa) {
-    static const Vector_kernels<T> table{isa,           L<T>,           &Input<T>,     &Stored_sums<T>,
-                                         &Column_sums<T>, &Value_sums<T>, &W1_column<T>, &Sin<T>};
+    static const Vector_kernels<T> table{isa,           L<T>,           &Input<T>,       &Stored_sums<T>,
+                                         &Column_sums<T>, &Value_sums<T>, &Output_sums<T>, &Update_W2<T>,
+                                         &W1_column<T>,   &Sin<T>};
     return &table;
 }
 

@@ -88,4 +88,23 @@ bool Hidden_sums(const T* y, int P, portable::Value<T>& source, T* sums) {
     return k != nullptr;
 }
 
+// W2's rows of ten doubles lie one after the other.
+static_assert(sizeof(Network_state::W2) == sizeof(double) * (N_max + 1) * (P_limit + 1));
+static_assert(sizeof(Network_state::W2_step) == sizeof(Network_state::W2));
+static_assert(N_max + 1 == 10, "the output kernels hold ten outputs");
+
+template <class T>
+bool Output_sums(const Network_state& s, const double* hidden, T* sums) {
+    const auto* k = Hook_kernels<T>();
+    if (k) k->Output_sums(hidden, &s.W2[0][0], s.P, sums);
+    return k != nullptr;
+}
+
+template <class T>
+bool Update_W2(Network_state& s, const double* hidden, const T* scaled_error) {
+    const auto* k = Hook_kernels<T>();
+    if (k) k->Update_W2(hidden, scaled_error, &s.W2[0][0], &s.W2_step[0][0], s.P);
+    return k != nullptr;
+}
+
 }  // namespace vector_path
