@@ -217,9 +217,14 @@ void Hidden_layer(Network_state& s, const Image_record& image, Source& source, T
 template <class T, class Hidden>
 void Output_layer(Network_state& s, const Hidden* hidden) {
     T acc[N_max + 1] = {};
-    bool summed = false;
-    if constexpr (std::is_same_v<Hidden, double>) summed = vector_path::Output_sums(s, hidden, acc);
-    for (int j = 0; j <= s.P && !summed; ++j) {
+    if constexpr (std::is_same_v<Hidden, double>) {
+        T outputs[N_max + 1];
+        if (vector_path::Outputs(s, hidden, outputs)) {
+            for (int k = 0; k <= N_max; ++k) s.Output[k] = outputs[k];
+            return;
+        }
+    }
+    for (int j = 0; j <= s.P; ++j) {
         const T h = static_cast<T>(hidden[j]);
         const auto& w = s.W2[j];
         Count_work(&Work_counts::Multiply_adds, N_max + 1);

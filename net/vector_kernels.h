@@ -5,6 +5,9 @@
 // and QUORBEL_VECTOR_BYTES (the width of one vector register), and then asks
 // for the tables with Tables().
 //
+// The formulas are forced inline, so that the independent chains of a loop
+// (the seeds of a group, say) overlap in the processor.
+//
 // Each lane is one value of the scalar code: a neuron's sum (its inputs added
 // in the order i = 0..784) or a row's logistic chain. Every operation is the
 // scalar one, one rounding in T, nothing fused (-ffp-contract=off) or
@@ -104,24 +107,33 @@ Int<T> Rows_from(int i0) {
 // x * 2 / pi, limited to 1e9, so that it fits 32 bits), the polynomials, then
 // the quadrant. A NaN lane returns itself unchanged and takes part in nothing,
 // as the scalar code returns it at once.
+// quorbel_reduce: x - k * c, c = pi / 2 or ln 2 in the five parts of
+// quorbel_parts, k the integer nearest x * inverse (limited to 1e9).
 template <class T>
-V<T> Sin_lanes(V<T> x) {
+[[gnu::always_inline]] inline V<T> Reduce_lanes(V<T> x, T inverse, const double (&parts)[5], Int<T>& k) {
+    using Vt = V<T>;
+    const Vt zero = {};
+    Vt t = x * Splat<T>(inverse);
+    t = t > Splat<T>(static_cast<T>(1.0e9)) ? Splat<T>(static_cast<T>(1.0e9)) : t;
+    t = t < Splat<T>(static_cast<T>(-1.0e9)) ? Splat<T>(static_cast<T>(-1.0e9)) : t;
+    const Vt half = Splat<T>(static_cast<T>(0.5));
+    k = __builtin_convertvector(t < zero ? t - half : t + half, Int<T>);
+    const Vt kc = __builtin_convertvector(k, Vt);
+    for (double part : parts) x = x - kc * Splat<T>(static_cast<T>(part));
+    return x;
+}
+
+inline constexpr double Half_pi_parts[5] = {0x1.92p+0, 0x1.fb4p-12, 0x1.444p-24, 0x1.68cp-39, 0x1.1a6p-54};
+inline constexpr double Ln2_parts[5] = {0x1.62ep-1, 0x1.0bep-15, 0x1.be8p-27, 0x1.cf6p-40, 0x1.9aap-52};
+
+template <class T>
+[[gnu::always_inline]] inline V<T> Sin_lanes(V<T> x) {
     using Vt = V<T>;
     const Mask<T> nan = x != x;
     const Vt zero = {};
     const Vt xs = nan ? zero : x;
-    Vt t = xs * Splat<T>(static_cast<T>(0x1.45f306dc9c883p-1));
-    t = t > Splat<T>(static_cast<T>(1.0e9)) ? Splat<T>(static_cast<T>(1.0e9)) : t;
-    t = t < Splat<T>(static_cast<T>(-1.0e9)) ? Splat<T>(static_cast<T>(-1.0e9)) : t;
-    const Vt half = Splat<T>(static_cast<T>(0.5));
-    const Int<T> k = __builtin_convertvector(t < zero ? t - half : t + half, Int<T>);
-    const Vt kc = __builtin_convertvector(k, Vt);
-    Vt r = xs;
-    r = r - kc * Splat<T>(static_cast<T>(0x1.92p+0));
-    r = r - kc * Splat<T>(static_cast<T>(0x1.fb4p-12));
-    r = r - kc * Splat<T>(static_cast<T>(0x1.444p-24));
-    r = r - kc * Splat<T>(static_cast<T>(0x1.68cp-39));
-    r = r - kc * Splat<T>(static_cast<T>(0x1.1a6p-54));
+    Int<T> k;
+    const Vt r = Reduce_lanes<T>(xs, static_cast<T>(0x1.45f306dc9c883p-1), Half_pi_parts, k);
     const Vt r2 = r * r;
     Vt p, sin_r, cos_r;
     const auto c = [](auto value) { return Splat<T>(static_cast<T>(value)); };
@@ -164,9 +176,58 @@ V<T> Sin_lanes(V<T> x) {
     return nan ? x : value;
 }
 
+// quorbel_exp lane by lane: NaN returns itself, below minus the limit 0, above
+// the limit the limit's value; those lanes take part in nothing they would
+// not. The scale 2^k is formed from its bits: the scalar code's product of
+// factors 2 (or 1/2) is that power of two exactly, each factor and the product
+// being normal for |k| <= 1010 (double) and <= 116 (float).
+template <class T>
+[[gnu::always_inline]] inline V<T> Exp_lanes(V<T> x) {
+    using Vt = V<T>;
+    constexpr T limit = sizeof(T) == 4 ? 80 : 700;
+    const Vt zero = {};
+    const Mask<T> nan = x != x;
+    Vt xs = nan ? zero : x;
+    const Mask<T> below = xs < Splat<T>(-limit);
+    xs = below ? zero : xs;
+    xs = xs > Splat<T>(limit) ? Splat<T>(limit) : xs;
+    Int<T> k;
+    const Vt r = Reduce_lanes<T>(xs, static_cast<T>(0x1.71547652b82fep+0), Ln2_parts, k);
+    const auto c = [](auto value) { return Splat<T>(static_cast<T>(value)); };
+    Vt p;
+    if constexpr (sizeof(T) == 4) {
+        p = c(0x1.a01a02p-13f);
+        p = p * r + c(0x1.6c16c2p-10f);
+        p = p * r + c(0x1.111112p-7f);
+        p = p * r + c(0x1.555556p-5f);
+        p = p * r + c(0x1.555556p-3f);
+        p = p * r + c(0x1p-1f);
+        p = p * r + c(0x1p+0f);
+    } else {
+        p = c(0x1.6124613a86d09p-33);
+        p = p * r + c(0x1.1eed8eff8d898p-29);
+        p = p * r + c(0x1.ae64567f544e4p-26);
+        p = p * r + c(0x1.27e4fb7789f5cp-22);
+        p = p * r + c(0x1.71de3a556c734p-19);
+        p = p * r + c(0x1.a01a01a01a01ap-16);
+        p = p * r + c(0x1.a01a01a01a01ap-13);
+        p = p * r + c(0x1.6c16c16c16c17p-10);
+        p = p * r + c(0x1.1111111111111p-7);
+        p = p * r + c(0x1.5555555555555p-5);
+        p = p * r + c(0x1.5555555555555p-3);
+        p = p * r + c(0x1p-1);
+        p = p * r + c(0x1p+0);
+    }
+    p = c(1) + r * p;
+    constexpr int mantissa_bits = sizeof(T) == 4 ? 23 : 52, bias = sizeof(T) == 4 ? 127 : 1023;
+    const Mask<T> exponent = (__builtin_convertvector(k, Mask<T>) + bias) << mantissa_bits;
+    const Vt value = p * reinterpret_cast<Vt>(exponent);
+    return nan ? x : below ? zero : value;
+}
+
 // quorbel_seed: A * sin(((i / 784) * pi) / B) for the rows of each lane.
 template <class T>
-V<T> Seed_lanes(Int<T> rows, T A, T B) {
+[[gnu::always_inline]] inline V<T> Seed_lanes(Int<T> rows, T A, T B) {
     V<T> angle = __builtin_convertvector(rows, V<T>) / Splat<T>(784);
     angle = angle * Splat<T>(Lanes_of<T>::Pi);
     angle = angle / Splat<T>(B);
@@ -175,7 +236,7 @@ V<T> Seed_lanes(Int<T> rows, T A, T B) {
 
 // quorbel_step: 1 - (r * w) * w.
 template <class T>
-V<T> Step_lanes(V<T> w, V<T> r) {
+[[gnu::always_inline]] inline V<T> Step_lanes(V<T> w, V<T> r) {
     V<T> t = r * w;
     t = t * w;
     return Splat<T>(1) - t;
@@ -207,7 +268,7 @@ void Stored_chunk(const T* y, const double* w1, int n, T* sums) {
     Stored_mask keep;
     for (int l = 0; l < Lanes; ++l) keep[l] = l < last ? -1 : 0;
     V<T> acc[K] = {};
-    const auto add_row = [&](int i, Stored last_weights) {
+    const auto add_row = [&](int i, const Stored& last_weights) {
         const double* row = w1 + static_cast<std::ptrdiff_t>(i) * P_limit;
         const V<T> yi = Splat<T>(y[i]);
         for (int k = 0; k < K - 1; ++k) acc[k] = yi * Load_stored<T>(row + k * Lanes) + acc[k];
@@ -378,10 +439,10 @@ void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
     });
 }
 
-// Output sums of portable::Output_layer: sums[k] over j = 0..P in order of
-// hidden[j] * W2[j][k], W2's rows of ten doubles one after the other.
+// portable::Output_layer: the sums over j = 0..P in order of hidden[j] *
+// W2[j][k], W2's rows of ten doubles one after the other, then the sigmoid.
 template <class T>
-void Output_sums(const double* hidden, const double* w2, int P, T* sums) {
+void Outputs(const double* hidden, const double* w2, int P, T* outputs) {
     using O = Outputs_of<T>;
     typename O::Low low = {};
     typename O::High high = {};
@@ -394,8 +455,15 @@ void Output_sums(const double* hidden, const double* w2, int P, T* sums) {
         low = h * __builtin_convertvector(wl, typename O::Low) + low;
         high = h * __builtin_convertvector(wh, typename O::High) + high;
     }
-    for (int k = 0; k < 8; ++k) sums[k] = low[k];
-    for (int k = 0; k < 2; ++k) sums[8 + k] = high[k];
+    // Then 1 / (1 + e^(-sum)), portable_math.h's sigmoid, L outputs at a time.
+    T padded[16] = {};
+    for (int k = 0; k < 8; ++k) padded[k] = low[k];
+    for (int k = 0; k < 2; ++k) padded[8 + k] = high[k];
+    for (int k = 0; k < 10; k += L<T>) {
+        const V<T> one = Splat<T>(1);
+        Store(padded + k, one / (one + Exp_lanes<T>(-Load(padded + k))));
+    }
+    for (int k = 0; k < 10; ++k) outputs[k] = padded[k];
 }
 
 // The W2 steps and weights of portable::Update_W2: step = scaled_error[k] * h
@@ -433,21 +501,30 @@ void W1_column(T* column, bool seeds, T r, T A, T B) {
         Store(column + i0, seeds ? Seed_lanes<T>(Rows_from<T>(i0), A, B) : Step_lanes<T>(Load(column + i0), rv));
 }
 
-template <class T>
-void Sin(const T* x, int n, T* out) {
+template <class T, V<T> (*F)(V<T>)>
+void Lane_by_lane(const T* x, int n, T* out) {
     for (int i = 0; i < n; i += L<T>) {
         T in[L<T>] = {}, result[L<T>];
         for (int l = 0; l < L<T> && i + l < n; ++l) in[l] = x[i + l];
-        Store(result, Sin_lanes<T>(Load(in)));
+        Store(result, F(Load(in)));
         for (int l = 0; l < L<T> && i + l < n; ++l) out[i + l] = result[l];
     }
 }
 
 template <class T>
+V<T> Sin_of(V<T> x) {
+    return Sin_lanes<T>(x);
+}
+template <class T>
+V<T> Exp_of(V<T> x) {
+    return Exp_lanes<T>(x);
+}
+
+template <class T>
 const Vector_kernels<T>* Table(const char* isa) {
     static const Vector_kernels<T> table{isa,           L<T>,           &Input<T>,       &Stored_sums<T>,
-                                         &Column_sums<T>, &Value_sums<T>, &Output_sums<T>, &Update_W2<T>,
-                                         &W1_column<T>,   &Sin<T>};
+                                         &Column_sums<T>, &Value_sums<T>, &Outputs<T>,     &Update_W2<T>,
+                                         &W1_column<T>,   &Lane_by_lane<T, Sin_of<T>>, &Lane_by_lane<T, Exp_of<T>>};
     return &table;
 }
 

@@ -94,9 +94,9 @@ static_assert(sizeof(Network_state::W2_step) == sizeof(Network_state::W2));
 static_assert(N_max + 1 == 10, "the output kernels hold ten outputs");
 
 template <class T>
-bool Output_sums(const Network_state& s, const double* hidden, T* sums) {
+bool Outputs(const Network_state& s, const double* hidden, T* outputs) {
     const auto* k = Hook_kernels<T>();
-    if (k) k->Output_sums(hidden, &s.W2[0][0], s.P, sums);
+    if (k) k->Outputs(hidden, &s.W2[0][0], s.P, outputs);
     return k != nullptr;
 }
 

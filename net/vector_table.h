@@ -27,15 +27,16 @@ struct Vector_kernels {
     // it, in their groups: one column kept, or every weight from its seed.
     void (*Column_sums)(const T* y, int P, T r, T A, T B, T* sums);
     void (*Value_sums)(const T* y, int P, T r, T A, T B, T* sums);
-    // sums[k] for k = 0..9: the sum over j = 0..P of (T)hidden[j] * (T)w2[j][k],
-    // W2's rows of ten doubles one after the other.
-    void (*Output_sums)(const double* hidden, const double* w2, int P, T* sums);
+    // outputs[k] for k = 0..9: the sigmoid of the sum over j = 0..P of
+    // (T)hidden[j] * (T)w2[j][k], W2's rows of ten doubles one after the other.
+    void (*Outputs)(const double* hidden, const double* w2, int P, T* outputs);
     // Every W2 step and weight of a training step: w2_step[j][k] = scaled_error[k]
     // * (T)hidden[j], w2[j][k] = (T)w2[j][k] + w2_step[j][k].
     void (*Update_W2)(const double* hidden, const T* scaled_error, double* w2, double* w2_step, int P);
     // Column j of W1 in place for rows 0..784 of `column` (Vector_column_rows
     // long): the seeds when `seeds`, else one step of every row.
     void (*W1_column)(T* column, bool seeds, T r, T A, T B);
-    // The sine of network_math.inc on n values, for the tests.
+    // The sine and the exponential of network_math.inc on n values, for the tests.
     void (*Sin)(const T* x, int n, T* out);
+    void (*Exp)(const T* x, int n, T* out);
 };

@@ -140,6 +140,34 @@ TYPED_TEST(Vector_path, SineOfEveryLaneIsTheScalarSine) {
     }
 }
 
+TYPED_TEST(Vector_path, ExponentialOfEveryLaneIsTheScalarExponential) {
+    using T = TypeParam;
+    const T limit = std::is_same_v<T, float> ? 80 : 700;
+    std::vector<T> x;
+    for (int k = -200; k <= 200; ++k) x.push_back(static_cast<T>(k * 0.34657359));  // around the halves of ln 2
+    for (T v : {limit, -limit, std::nextafter(limit, T(1000)), std::nextafter(-limit, T(-1000)), T(1e30), T(-1e30),
+                T(0), T(-0.0), std::numeric_limits<T>::denorm_min(), std::numeric_limits<T>::infinity(),
+                -std::numeric_limits<T>::infinity(), std::numeric_limits<T>::quiet_NaN(), T(-3)})
+        x.push_back(v);
+    std::mt19937 random{5};
+    std::uniform_real_distribution<T> any(-limit, limit);
+    for (int n = 0; n < 1000; ++n) x.push_back(any(random));
+    std::vector<T> scalar;
+    Clear_float_status();
+    for (T v : x) scalar.push_back(Portable_math<T>::Exp(v));
+    const int scalar_faults = Raised_float_faults();
+    for (Level level : Vector_levels()) {
+        SCOPED_TRACE(vector_path::Level_name(level));
+        std::vector<T> lanes(x.size());
+        Clear_float_status();
+        vector_path::Kernels_of<T>(level)->Exp(x.data(), static_cast<int>(x.size()), lanes.data());
+        EXPECT_EQ(Raised_float_faults(), scalar_faults);
+        const auto want = Bits_of(scalar.data(), static_cast<int>(x.size()));
+        const auto got = Bits_of(lanes.data(), static_cast<int>(x.size()));
+        for (std::size_t n = 0; n < x.size(); ++n) ASSERT_EQ(got[n], want[n]) << "exp(" << x[n] << ")";
+    }
+}
+
 TYPED_TEST(Vector_path, W1AndTheThreeSourcesPassesAreTheScalarOnes) {
     for (int P : {1, 7, 16, 17, 25, 33, 200}) {
         SCOPED_TRACE(P);
