@@ -11,6 +11,7 @@
 #include "frame/float_checks.h"
 #include "net/forward_pass.h"
 #include "net/portable_pass.h"
+#include "net/vector_path.h"
 
 Failure_place Fh_failure_place(const Network_state& s, int neuron, int image) {
     Failure_place place;
@@ -54,24 +55,71 @@ void Raw_sums_in_stored_order(Network_state& s, const Image_record& image) {
     }
 }
 
+// Image n's range, its raw sums in s.Hidden.
+void Widen_range(Program& p, int n) {
+    Network_state& s = p.s;
+    for (int j = 1; j <= s.P; ++j) {
+        const double S = s.Hidden[j];
+        if (S > s.Hidden_max[j]) s.Hidden_max[j] = S;
+        if (S < s.Hidden_min[j]) s.Hidden_min[j] = S;
+    }
+    Check_float_status([&] { return Fh_failure_place(s, First_not_finite(s.Hidden.data(), 1, s.P), n); });
+    if (n % Training_images_per_report == 0 && p.observer)
+        p.observer->Training_images_done(Control::Label_Fh_activ_fun_parameters, n);
+}
+
+template <class R>
+void Range_of_image(Program& p, int n) {
+    Network_state& s = p.s;
+    Pump_when_due(p, s.Mark_time);
+    Clear_float_status();
+    s.Hidden[0] = s.Hidden_max[0] = s.Hidden_min[0] = 1;
+    Raw_sums_in_stored_order<R>(s, s.Train_images[n]);
+    Widen_range(p, n);
+}
+
+// On the vector path the sums of Stored_images images are formed together; the
+// images then go on one by one as above. Should the sums of a group raise a
+// fault, its images are formed again one by one, which finds the image.
+template <class R>
+bool Range_pass_in_groups(Program& p) {
+    Network_state& s = p.s;
+    const Vector_kernels<R>* kernels = vector_path::Kernels<R>();
+    if (!kernels || Counting_build) return false;
+    static_assert(N_train % Stored_images == 0, "the training images fill whole groups");
+    R y[Stored_images][Y_max + 1], sums[Stored_images][P_limit + 1];
+    const R* inputs[Stored_images];
+    R* outputs[Stored_images];
+    for (int m = 0; m < Stored_images; ++m) {
+        inputs[m] = y[m];
+        outputs[m] = sums[m];
+    }
+    for (int n0 = 1; n0 <= N_train; n0 += Stored_images) {
+        Clear_float_status();
+        for (int m = 0; m < Stored_images; ++m) kernels->Input(s.Train_images[n0 + m].data(), y[m]);
+        kernels->Stored_sums_images(inputs, &s.W1[0][1], s.P, outputs);
+        if (Raised_float_faults()) {
+            for (int m = 0; m < Stored_images; ++m) Range_of_image<R>(p, n0 + m);
+            continue;
+        }
+        for (int m = 0; m < Stored_images; ++m) {
+            Pump_when_due(p, s.Mark_time);
+            Clear_float_status();  // whatever the window's events did
+            s.Hidden[0] = s.Hidden_max[0] = s.Hidden_min[0] = 1;
+            for (int i = 0; i <= Y_max; ++i) s.Y[i] = y[m][i];
+            for (int j = 1; j <= s.P; ++j) s.Hidden[j] = sums[m][j];
+            Widen_range(p, n0 + m);
+        }
+    }
+    return true;
+}
+
 template <class R>
 void Range_pass_in(Program& p) {
-    Network_state& s = p.s;
-    s.Mark_time = p.ui.Now();
-    for (int n = 1; n <= N_train; ++n) {
-        Pump_when_due(p, s.Mark_time);
-        Clear_float_status();
-        s.Hidden[0] = s.Hidden_max[0] = s.Hidden_min[0] = 1;
-        Raw_sums_in_stored_order<R>(s, s.Train_images[n]);
-        for (int j = 1; j <= s.P; ++j) {
-            const double S = s.Hidden[j];
-            if (S > s.Hidden_max[j]) s.Hidden_max[j] = S;
-            if (S < s.Hidden_min[j]) s.Hidden_min[j] = S;
-        }
-        Check_float_status([&] { return Fh_failure_place(s, First_not_finite(s.Hidden.data(), 1, s.P), n); });
-        if (n % Training_images_per_report == 0 && p.observer)
-            p.observer->Training_images_done(Control::Label_Fh_activ_fun_parameters, n);
-    }
+    p.s.Mark_time = p.ui.Now();
+    if constexpr (!std::is_same_v<R, long double>)
+        if (Range_pass_in_groups<R>(p)) return;
+    for (int n = 1; n <= N_train; ++n) Range_of_image<R>(p, n);
 }
 
 }  // namespace

@@ -254,25 +254,31 @@ void Input(const std::uint8_t* record, T* y) {
     }
 }
 
-// K vectors of neurons, n of them real: the first K - 1 vectors whole, the
-// last one with `last` of its L lanes (1 to L), the others zero weights. Its
-// doubles beyond the last neuron are read from W1's next row, whose doubles
-// they are, but cleared bit by bit before they are numbers: a NaN or an
-// infinity there raises nothing. Row 784, the last one of W1, is read lane by lane.
-template <class T, int K>
-void Stored_chunk(const T* y, const double* w1, int n, T* sums) {
+// K vectors of neurons, n of them real, for `Images` images at once (y[m],
+// sums[m]): each weight vector is loaded once for all of them. The first K - 1
+// vectors are whole, the last one has `last` of its L lanes (1 to L), the
+// others zero weights. Its doubles beyond the last neuron are read from W1's
+// next row, whose doubles they are, but cleared bit by bit before they are
+// numbers: a NaN or an infinity there raises nothing. Row 784, the last one of
+// W1, is read lane by lane.
+template <class T, int K, int Images>
+void Stored_chunk(const T* const* y, const double* w1, int n, T* const* sums) {
     constexpr int Lanes = L<T>;
     using Stored = typename Lanes_of<T>::Stored;
     using Stored_mask = typename Lanes_of<T>::Stored_mask;
     const int last = n - (K - 1) * Lanes;
     Stored_mask keep;
     for (int l = 0; l < Lanes; ++l) keep[l] = l < last ? -1 : 0;
-    V<T> acc[K] = {};
+    V<T> acc[Images][K] = {};
     const auto add_row = [&](int i, const Stored& last_weights) {
         const double* row = w1 + static_cast<std::ptrdiff_t>(i) * P_limit;
-        const V<T> yi = Splat<T>(y[i]);
-        for (int k = 0; k < K - 1; ++k) acc[k] = yi * Load_stored<T>(row + k * Lanes) + acc[k];
-        acc[K - 1] = yi * __builtin_convertvector(last_weights, V<T>) + acc[K - 1];
+        V<T> w[K];
+        for (int k = 0; k < K - 1; ++k) w[k] = Load_stored<T>(row + k * Lanes);
+        w[K - 1] = __builtin_convertvector(last_weights, V<T>);
+        for (int m = 0; m < Images; ++m) {
+            const V<T> yi = Splat<T>(y[m][i]);
+            for (int k = 0; k < K; ++k) acc[m][k] = yi * w[k] + acc[m][k];
+        }
     };
     for (int i = 0; i < Y_max; ++i) {
         Stored d;
@@ -282,30 +288,48 @@ void Stored_chunk(const T* y, const double* w1, int n, T* sums) {
     Stored d = {};
     for (int l = 0; l < last; ++l) d[l] = w1[static_cast<std::ptrdiff_t>(Y_max) * P_limit + (K - 1) * Lanes + l];
     add_row(Y_max, d);
-    T out[K * Lanes];
-    for (int k = 0; k < K; ++k) Store(out + k * Lanes, acc[k]);
-    for (int u = 0; u < n; ++u) sums[u] = out[u];
+    for (int m = 0; m < Images; ++m) {
+        T out[K * Lanes];
+        for (int k = 0; k < K; ++k) Store(out + k * Lanes, acc[m][k]);
+        for (int u = 0; u < n; ++u) sums[m][u] = out[u];
+    }
 }
 
-// Up to eight vectors of neurons per sweep over the inputs: enough independent
-// sums to keep the adders busy.
-template <class T>
-void Stored_sums(const T* y, const double* w1, int P, T* sums) {
-    constexpr int Lanes = L<T>, Most = 8;
+// `Most` vectors of neurons per sweep over the inputs: enough independent sums
+// to keep the adders busy, few enough to stay in registers.
+template <class T, int Images, int Most>
+void Stored_sums_of(const T* const* y, const double* w1, int P, T* const* sums) {
+    constexpr int Lanes = L<T>;
+    static_assert(Most <= 8);
     for (int j = 0; j < P;) {
         const int n = P - j < Most * Lanes ? P - j : Most * Lanes;
+        T* chunk_sums[Images];
+        for (int m = 0; m < Images; ++m) chunk_sums[m] = sums[m] + 1 + j;
+        const double* w = w1 + j;
         switch ((n + Lanes - 1) / Lanes) {
-            case 1: Stored_chunk<T, 1>(y, w1 + j, n, sums + 1 + j); break;
-            case 2: Stored_chunk<T, 2>(y, w1 + j, n, sums + 1 + j); break;
-            case 3: Stored_chunk<T, 3>(y, w1 + j, n, sums + 1 + j); break;
-            case 4: Stored_chunk<T, 4>(y, w1 + j, n, sums + 1 + j); break;
-            case 5: Stored_chunk<T, 5>(y, w1 + j, n, sums + 1 + j); break;
-            case 6: Stored_chunk<T, 6>(y, w1 + j, n, sums + 1 + j); break;
-            case 7: Stored_chunk<T, 7>(y, w1 + j, n, sums + 1 + j); break;
-            default: Stored_chunk<T, 8>(y, w1 + j, n, sums + 1 + j); break;
+            case 1: Stored_chunk<T, 1, Images>(y, w, n, chunk_sums); break;
+            case 2: Stored_chunk<T, 2 < Most ? 2 : Most, Images>(y, w, n, chunk_sums); break;
+            case 3: Stored_chunk<T, 3 < Most ? 3 : Most, Images>(y, w, n, chunk_sums); break;
+            case 4: Stored_chunk<T, 4 < Most ? 4 : Most, Images>(y, w, n, chunk_sums); break;
+            case 5: Stored_chunk<T, 5 < Most ? 5 : Most, Images>(y, w, n, chunk_sums); break;
+            case 6: Stored_chunk<T, 6 < Most ? 6 : Most, Images>(y, w, n, chunk_sums); break;
+            case 7: Stored_chunk<T, 7 < Most ? 7 : Most, Images>(y, w, n, chunk_sums); break;
+            default: Stored_chunk<T, Most, Images>(y, w, n, chunk_sums); break;
         }
         j += n;
     }
+}
+
+template <class T>
+void Stored_sums(const T* y, const double* w1, int P, T* sums) {
+    Stored_sums_of<T, 1, 8>(&y, w1, P, &sums);
+}
+
+// Four images: the four sums of a weight share its load. Four vectors of
+// neurons in the 32 registers of AVX-512, two in the 16 of AVX2 and SSE2.
+template <class T>
+void Stored_sums_4(const T* const* y, const double* w1, int P, T* const* sums) {
+    Stored_sums_of<T, Stored_images, QUORBEL_VECTOR_BYTES == 64 ? 4 : 2>(y, w1, P, sums);
 }
 
 // tile[u * L + b], the weight of neuron j0 + u at row i0 + b, added into acc[u]
@@ -522,7 +546,7 @@ V<T> Exp_of(V<T> x) {
 
 template <class T>
 const Vector_kernels<T>* Table(const char* isa) {
-    static const Vector_kernels<T> table{isa,           L<T>,           &Input<T>,       &Stored_sums<T>,
+    static const Vector_kernels<T> table{isa,           L<T>,           &Input<T>,       &Stored_sums<T>, &Stored_sums_4<T>,
                                          &Column_sums<T>, &Value_sums<T>, &Outputs<T>,     &Update_W2<T>,
                                          &W1_column<T>,   &Lane_by_lane<T, Sin_of<T>>, &Lane_by_lane<T, Exp_of<T>>};
     return &table;

@@ -14,6 +14,9 @@
 // vectors of the widest kind (16 floats).
 inline constexpr int Vector_column_rows = 832;
 
+// Images whose sums Stored_sums_images forms together.
+inline constexpr int Stored_images = 4;
+
 template <class T>
 struct Vector_kernels {
     const char* Isa;  // "sse2", "avx2", "avx512", "neon"
@@ -23,6 +26,8 @@ struct Vector_kernels {
     // sums[j] for j = 1..P: the sum over i = 0..784 of y[i] * (T)w1[i][j], from
     // W1's doubles, whose rows lie P_limit apart (w1 points at W1[0][1]).
     void (*Stored_sums)(const T* y, const double* w1, int P, T* sums);
+    // The same for Stored_images images at once: y[m] and sums[m].
+    void (*Stored_sums_images)(const T* const* y, const double* w1, int P, T* const* sums);
     // The same from W1 regenerated as portable::Column and portable::Value do
     // it, in their groups: one column kept, or every weight from its seed.
     void (*Column_sums)(const T* y, int P, T r, T A, T B, T* sums);

@@ -15,6 +15,7 @@
 #include "frame/float_checks.h"
 #include "net/forward_pass.h"
 #include "net/portable_pass.h"
+#include "net/vector_path.h"
 
 namespace {
 
@@ -151,21 +152,73 @@ void Hidden_of_training_image(Network_state& s, int n, double* hidden) {
     }
 }
 
+// Training image n's hidden values are in its row of the cache: checked, and reported.
+void Hidden_values_done(Program& p, int n, const double* hidden) {
+    Network_state& s = p.s;
+    Check_float_status(
+        [&] { return Training_failure_place(s, n, Training_item::Neuron, First_not_finite(hidden, 1, s.P)); });
+    if (n % Training_images_per_report == 0 && p.observer) {
+        p.observer->Training_images_done(Control::Label_Epoch_training, n);
+        Clear_float_status();  // as after the events: the next image starts clean
+    }
+}
+
+// On the vector path the raw sums of Stored_images images are formed together,
+// then each image is normalised and checked as above. Should the sums of a
+// group raise a fault, its images are formed again one by one, which finds the image.
+template <class R>
+bool Fill_hidden_cache_in_groups(Program& p, Pump_by_time& pump) {
+    Network_state& s = p.s;
+    const Vector_kernels<R>* kernels = vector_path::Kernels<R>();
+    if (!kernels || Counting_build) return false;
+    static_assert(N_train % Stored_images == 0, "the training images fill whole groups");
+    R y[Stored_images][Y_max + 1], sums[Stored_images][P_limit + 1];
+    const R* inputs[Stored_images];
+    R* outputs[Stored_images];
+    for (int m = 0; m < Stored_images; ++m) {
+        inputs[m] = y[m];
+        outputs[m] = sums[m];
+    }
+    for (int n0 = 1; n0 <= N_train; n0 += Stored_images) {
+        for (int m = 0; m < Stored_images; ++m) {
+            Image_record reordered;
+            Apply_T_pattern(s, s.Train_images[n0 + m], reordered);
+            kernels->Input(reordered.data(), y[m]);
+        }
+        kernels->Stored_sums_images(inputs, &s.W1[0][1], s.P, outputs);
+        const bool faulty = Raised_float_faults() != 0;
+        if (faulty) Clear_float_status();
+        for (int m = 0; m < Stored_images; ++m) {
+            const int n = n0 + m;
+            pump.Before_item();
+            double* hidden = p.cache.Row_of(n, s.P);
+            if (faulty) {
+                Hidden_of_training_image<R>(s, n, hidden);
+            } else {
+                for (int i = 0; i <= Y_max; ++i) s.Y[i] = y[m][i];
+                hidden[0] = 1;
+                for (int j = 1; j <= s.P; ++j)
+                    hidden[j] = portable::Fh(sums[m][j], static_cast<R>(s.Hidden_max[j]), static_cast<R>(s.Hidden_min[j]),
+                                             static_cast<R>(s.Hidden_mean[j]));
+            }
+            Hidden_values_done(p, n, hidden);
+        }
+    }
+    return true;
+}
+
 template <class R>
 void Fill_hidden_cache_in(Program& p) {
     Network_state& s = p.s;
     Pump_by_time pump(p, s.Mark_time);
     Clear_float_status();
+    if constexpr (!std::is_same_v<R, long double>)
+        if (Fill_hidden_cache_in_groups<R>(p, pump)) return;
     for (int n = 1; n <= N_train; ++n) {
         pump.Before_item();
         double* hidden = p.cache.Row_of(n, s.P);
         Hidden_of_training_image<R>(s, n, hidden);
-        Check_float_status(
-            [&] { return Training_failure_place(s, n, Training_item::Neuron, First_not_finite(hidden, 1, s.P)); });
-        if (n % Training_images_per_report == 0 && p.observer) {
-            p.observer->Training_images_done(Control::Label_Epoch_training, n);
-            Clear_float_status();  // as after the events: the next image starts clean
-        }
+        Hidden_values_done(p, n, hidden);
     }
 }
 
