@@ -245,6 +245,46 @@ TYPED_TEST(Vector_path, FhAndTrainingAreTheScalarOnes) {
     }
 }
 
+// A sum that overflows in one image of a group of four: both passes that form
+// groups name the same image and neuron as the scalar path.
+TYPED_TEST(Vector_path, GroupsOfImagesNameTheFaultyImage) {
+    using T = TypeParam;
+    Network_state& s = this->s;
+    const int odd = 778;  // the second image of its group
+    for (int n = 1; n <= N_train; ++n) {
+        s.Train_images[n] = Image_record{};
+        s.Train_images[n][0] = 1;
+        s.Train_images[n][5] = static_cast<std::uint8_t>(n % 200);
+    }
+    s.Train_images[odd][1] = s.Train_images[odd][2] = 255;
+    const auto messages = [&] {
+        this->Prepare(6);
+        s.W1[1][4] = s.W1[2][4] = static_cast<double>(std::numeric_limits<T>::max());
+        std::vector<std::string> texts;
+        for (auto pass : {&Range_pass, &Fill_hidden_cache}) {
+            try {
+                pass(this->h.program);
+                texts.push_back("none");
+            } catch (const Quorbel_error& e) {
+                texts.push_back(std::string(e.what()) + " " + e.Detail());
+            }
+        }
+        return texts;
+    };
+    std::vector<std::string> scalar;
+    {
+        Level_chosen chosen(Level::Scalar);
+        scalar = messages();
+    }
+    ASSERT_NE(scalar[0].find("training image 778, neuron 4"), std::string::npos) << scalar[0] << " / " << scalar[1];
+    ASSERT_NE(scalar[1].find("training image 778, neuron 4"), std::string::npos) << scalar[1];
+    for (Level level : Vector_levels()) {
+        SCOPED_TRACE(vector_path::Level_name(level));
+        Level_chosen chosen(level);
+        EXPECT_EQ(messages(), scalar);
+    }
+}
+
 // A W1 that overflows stops at the same element on both paths, with the same message.
 TYPED_TEST(Vector_path, W1OverflowStopsWhereTheScalarPathStops) {
     Network_state& s = this->s;
