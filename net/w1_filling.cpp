@@ -60,6 +60,8 @@ template <class T, class Store>
 void Fill_W1_vector(Network_state& s, const Vector_kernels<T>& kernels, Store store) {
     using M = Portable_math<T>;
     const T r = static_cast<T>(s.r), A = static_cast<T>(s.A), B = static_cast<T>(s.B);
+    // A parameter beyond T's range: the scalar code finds it at the first element.
+    if (Raised_float_faults()) return portable::Fill_W1<T>(s, store);
     alignas(64) T column[Vector_column_rows];
     int j = 1;
     for (; j <= s.P; ++j) {

@@ -53,6 +53,8 @@ MORE = [
     ("start_time", ("provenance", "start_time")),
     ("loaded_network_sha256", ("provenance", "network_file", "sha256")),
     ("arithmetic", ("arithmetic",)),
+    ("path", ("path",)),
+    ("vector_unit", ("vector_unit",)),
 ]
 
 

@@ -178,7 +178,7 @@ TEST(Results_file, Failed_run_names_its_stage_place_and_parameters) {
     for (const auto& [key, value] : f.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"schema_version", "outcome", "stage", "error", "place", "place_text",
                                               "messages", "P", "p_replaced", "epochs", "seed", "seed_from_clock", "r", "A", "B",
-                                              "arithmetic", "tpattern", "repeats", "total", "stage_ms", "provenance",
+                                              "arithmetic", "path", "vector_unit", "tpattern", "repeats", "total", "stage_ms", "provenance",
                                               "start_time"}));
     EXPECT_EQ(f["stage"], "w1_w2");
     EXPECT_EQ(f["error"], "Floating point overflow.");

@@ -146,10 +146,22 @@ std::vector<std::string> Keys(const nlohmann::ordered_json& object) {
     return keys;
 }
 
+// Figures measured on the vector path say so, with the vector unit, in every report.
+TEST(RunnerReport, TheVectorPathIsNamedWithItsUnit) {
+    Run_result result = Finished_run();
+    result.Arithmetic = Arithmetic::Float;
+    result.Vector_unit = "avx512";
+    const nlohmann::ordered_json json = Json_report(result);
+    EXPECT_EQ(json["path"], "vector");
+    EXPECT_EQ(json["vector_unit"], "avx512");
+    EXPECT_NE(Text_report(result).find("\narithmetic=float\npath=vector avx512\n"), std::string::npos);
+}
+
 TEST(RunnerReport, JsonHasExactlyTheKeysInOrderWithTheirTypes) {
     const nlohmann::ordered_json json = Json_report(Finished_run());
     EXPECT_EQ(Keys(json), (std::vector<std::string>{"schema_version", "outcome", "network", "P", "p_replaced",
-                                                    "epochs_run", "seed", "seed_from_clock", "r", "A", "B", "arithmetic", "tpattern",
+                                                    "epochs_run", "seed", "seed_from_clock", "r", "A", "B", "arithmetic", "path",
+                                                    "vector_unit", "tpattern",
                                                     "repeats", "algorithms", "outputs_agree", "total", "stage_ms",
                                                     "curve", "labels", "provenance", "fingerprints"}));
     EXPECT_EQ(json["schema_version"], Schema_version);
@@ -158,6 +170,8 @@ TEST(RunnerReport, JsonHasExactlyTheKeysInOrderWithTheirTypes) {
     EXPECT_TRUE(json["P"].is_number_integer());
     EXPECT_EQ(json["P"], 25);
     EXPECT_EQ(json["arithmetic"], "x87");
+    EXPECT_EQ(json["path"], "scalar");
+    EXPECT_TRUE(json["vector_unit"].is_null());
     EXPECT_EQ(json["p_replaced"], false);
     EXPECT_EQ(json["epochs_run"], 20);
     EXPECT_TRUE(json["seed"].is_number_unsigned());
@@ -402,6 +416,7 @@ TEST(RunnerReport, TextShowsWhatTheWindowShowsAtTheEndThenTheCosts) {
               "N_test=10000   N_train=60000   Y_max=784   P_max=25   N_max=9\n"
               "seed=7 (from the clock)\n"
               "arithmetic=x87\n"
+              "path=scalar\n"
               "Algorithm-3   Accuracy=97.53   All_t[ms]=1235   talg3[ms]=0.1235\n"
               "Algorithm-1   Accuracy=97.53   All_t[ms]=123456   talg1[ms]=12.3456\n"
               "Time[min]=62   Time[s]=3\n");
