@@ -86,18 +86,11 @@ bool Range_pass_in_groups(Program& p) {
     Network_state& s = p.s;
     const Vector_kernels<R>* kernels = vector_path::Kernels<R>();
     if (!kernels || Counting_build) return false;
-    static_assert(N_train % Stored_images == 0, "the training images fill whole groups");
-    R y[Stored_images][Y_max + 1], sums[Stored_images][P_limit + 1];
-    const R* inputs[Stored_images];
-    R* outputs[Stored_images];
-    for (int m = 0; m < Stored_images; ++m) {
-        inputs[m] = y[m];
-        outputs[m] = sums[m];
-    }
+    vector_path::Image_group<R> group;
     for (int n0 = 1; n0 <= N_train; n0 += Stored_images) {
         Clear_float_status();
-        for (int m = 0; m < Stored_images; ++m) kernels->Input(s.Train_images[n0 + m].data(), y[m]);
-        kernels->Stored_sums_images(inputs, &s.W1[0][1], s.P, outputs);
+        for (int m = 0; m < Stored_images; ++m) kernels->Input(s.Train_images[n0 + m].data(), group.y[m]);
+        group.Form_sums(*kernels, s);
         if (Raised_float_faults()) {
             for (int m = 0; m < Stored_images; ++m) Range_of_image<R>(p, n0 + m);
             continue;
@@ -106,8 +99,8 @@ bool Range_pass_in_groups(Program& p) {
             Pump_when_due(p, s.Mark_time);
             Clear_float_status();  // whatever the window's events did
             s.Hidden[0] = s.Hidden_max[0] = s.Hidden_min[0] = 1;
-            for (int i = 0; i <= Y_max; ++i) s.Y[i] = y[m][i];
-            for (int j = 1; j <= s.P; ++j) s.Hidden[j] = sums[m][j];
+            for (int i = 0; i <= Y_max; ++i) s.Y[i] = group.y[m][i];
+            for (int j = 1; j <= s.P; ++j) s.Hidden[j] = group.sums[m][j];
             Widen_range(p, n0 + m);
         }
     }

@@ -88,6 +88,24 @@ bool Hidden_sums(const T* y, int P, portable::Value<T>& source, T* sums) {
     return k != nullptr;
 }
 
+// The inputs and raw sums of Stored_images training images formed together
+// (fh's range pass, training's hidden values): y[m][0..784], sums[m][1..P].
+template <class T>
+struct Image_group {
+    static_assert(N_train % Stored_images == 0, "the training images fill whole groups");
+    T y[Stored_images][Y_max + 1];
+    T sums[Stored_images][P_limit + 1];
+    void Form_sums(const Vector_kernels<T>& kernels, const Network_state& s) {
+        const T* inputs[Stored_images];
+        T* outputs[Stored_images];
+        for (int m = 0; m < Stored_images; ++m) {
+            inputs[m] = y[m];
+            outputs[m] = sums[m];
+        }
+        kernels.Stored_sums_images(inputs, &s.W1[0][1], s.P, outputs);
+    }
+};
+
 // W2's rows of ten doubles lie one after the other.
 static_assert(sizeof(Network_state::W2) == sizeof(double) * (N_max + 1) * (P_limit + 1));
 static_assert(sizeof(Network_state::W2_step) == sizeof(Network_state::W2));

@@ -171,21 +171,14 @@ bool Fill_hidden_cache_in_groups(Program& p, Pump_by_time& pump) {
     Network_state& s = p.s;
     const Vector_kernels<R>* kernels = vector_path::Kernels<R>();
     if (!kernels || Counting_build) return false;
-    static_assert(N_train % Stored_images == 0, "the training images fill whole groups");
-    R y[Stored_images][Y_max + 1], sums[Stored_images][P_limit + 1];
-    const R* inputs[Stored_images];
-    R* outputs[Stored_images];
-    for (int m = 0; m < Stored_images; ++m) {
-        inputs[m] = y[m];
-        outputs[m] = sums[m];
-    }
+    vector_path::Image_group<R> group;
     for (int n0 = 1; n0 <= N_train; n0 += Stored_images) {
         for (int m = 0; m < Stored_images; ++m) {
             Image_record reordered;
             Apply_T_pattern(s, s.Train_images[n0 + m], reordered);
-            kernels->Input(reordered.data(), y[m]);
+            kernels->Input(reordered.data(), group.y[m]);
         }
-        kernels->Stored_sums_images(inputs, &s.W1[0][1], s.P, outputs);
+        group.Form_sums(*kernels, s);
         const bool faulty = Raised_float_faults() != 0;
         if (faulty) Clear_float_status();
         for (int m = 0; m < Stored_images; ++m) {
@@ -195,10 +188,10 @@ bool Fill_hidden_cache_in_groups(Program& p, Pump_by_time& pump) {
             if (faulty) {
                 Hidden_of_training_image<R>(s, n, hidden);
             } else {
-                for (int i = 0; i <= Y_max; ++i) s.Y[i] = y[m][i];
+                for (int i = 0; i <= Y_max; ++i) s.Y[i] = group.y[m][i];
                 hidden[0] = 1;
                 for (int j = 1; j <= s.P; ++j)
-                    hidden[j] = portable::Fh(sums[m][j], static_cast<R>(s.Hidden_max[j]), static_cast<R>(s.Hidden_min[j]),
+                    hidden[j] = portable::Fh(group.sums[m][j], static_cast<R>(s.Hidden_max[j]), static_cast<R>(s.Hidden_min[j]),
                                              static_cast<R>(s.Hidden_mean[j]));
             }
             Hidden_values_done(p, n, hidden);
