@@ -12,9 +12,9 @@
 #
 #   scripts/arduino-check.sh NETWORK [--images N] [--images-mega N] [--keep DIR]
 #
-#   --images N        test images on the Uno (default 2): Algorithm-1, the one
-#                     whose RAM fits the ATmega328P's 2 KB, takes some 16 s of
-#                     the Uno's time per image at P = 25
+#   --images N        test images on the Uno, Algorithm-4 (default 4): it fits
+#                     the ATmega328P's 2 KB of RAM and takes about 1 s of the
+#                     Uno's time per image at P = 25
 #   --images-mega N   test images on the Mega 2560, Algorithm-2 (default 8)
 #   --keep DIR        keep the libraries, builds and serial output in DIR
 #
@@ -32,7 +32,7 @@ usage() {
     echo "usage: $0 NETWORK [--images N] [--images-mega N] [--keep DIR]" >&2
     exit 2
 }
-network="" images=2 images_mega=8 keep=""
+network="" images=4 images_mega=8 keep=""
 count() { [[ $2 =~ ^[0-9]+$ && $2 -ge 1 && $2 -le 40 ]] || { echo "$1 takes a whole number from 1 to 40, not '$2'" >&2; usage; }; }
 while [[ $# -gt 0 ]]; do
     case "$1" in
@@ -121,7 +121,8 @@ check() {  # BOARD FQBN MCU RAM_BYTES ALGORITHM IMAGES
     tail -c +9 "$work/data/Mnist/t10k-labels.idx1-ubyte" | head -c "$n" | od -An -v -tu1 -w1 | tr -d ' ' > "$dir/labels.txt"
     bash "$root/scripts/device/host_outputs.sh" "$lib/src" "$dir/images.bin" > "$dir/host.txt"
 
-    # A guard against a hang, well above Algorithm-1's 16 s per image at P = 25, which grows as P².
+    # A guard against a hang, well above Algorithm-1's 16 s per image at P = 25, which grows as P²
+    # (Algorithm-4 and Algorithm-2 take a tenth of that).
     local P seconds
     P=$(awk '/^#define QUORBEL_P / { print $3 }' "$lib/src/quorbel_network.h")
     seconds=$((n * (P * P / 20 + 10) + 10))
@@ -150,6 +151,6 @@ check() {  # BOARD FQBN MCU RAM_BYTES ALGORITHM IMAGES
         return 1
     fi
 }
-check "Uno" arduino:avr:uno atmega328p 2048 1 "$images" || status=1
+check "Uno" arduino:avr:uno atmega328p 2048 4 "$images" || status=1
 check "Mega 2560" arduino:avr:mega:cpu=atmega2560 atmega2560 8192 2 "$images_mega" || status=1
 exit $status
