@@ -20,6 +20,12 @@
 #include "net/vector_table.h"
 #include "state/dimensions.h"
 
+// The polynomials and reduction constants of the scalar sine and exponential,
+// from their one source.
+#define QUORBEL_TERMS_ONLY
+#include "net/network_math.inc"
+#undef QUORBEL_TERMS_ONLY
+
 namespace QUORBEL_VECTOR_SPACE {
 
 template <class T>
@@ -102,20 +108,17 @@ Int<T> Rows_from(int i0) {
     return rows;
 }
 
-// quorbel_sin of net/network_math.inc lane by lane, its branches turned into
-// selections: the reduction by the five parts of pi / 2 (k the integer nearest
-// x * 2 / pi, limited to 1e9, so that it fits 32 bits), the polynomials, then
-// the quadrant. A NaN lane returns itself unchanged and takes part in nothing,
-// as the scalar code returns it at once.
 // quorbel_reduce: x - k * c, c = pi / 2 or ln 2 in the five parts of
-// quorbel_parts, k the integer nearest x * inverse (limited to 1e9).
+// quorbel_parts, k the integer nearest x * inverse (limited to 1e9, so that it
+// fits 32 bits).
 template <class T>
 [[gnu::always_inline]] inline V<T> Reduce_lanes(V<T> x, T inverse, const double (&parts)[5], Int<T>& k) {
     using Vt = V<T>;
     const Vt zero = {};
+    const T limit = QUORBEL_REDUCE_LIMIT(T);
     Vt t = x * Splat<T>(inverse);
-    t = t > Splat<T>(static_cast<T>(1.0e9)) ? Splat<T>(static_cast<T>(1.0e9)) : t;
-    t = t < Splat<T>(static_cast<T>(-1.0e9)) ? Splat<T>(static_cast<T>(-1.0e9)) : t;
+    t = t > Splat<T>(limit) ? Splat<T>(limit) : t;
+    t = t < Splat<T>(-limit) ? Splat<T>(-limit) : t;
     const Vt half = Splat<T>(static_cast<T>(0.5));
     k = __builtin_convertvector(t < zero ? t - half : t + half, Int<T>);
     const Vt kc = __builtin_convertvector(k, Vt);
@@ -123,9 +126,14 @@ template <class T>
     return x;
 }
 
-inline constexpr double Half_pi_parts[5] = {0x1.92p+0, 0x1.fb4p-12, 0x1.444p-24, 0x1.68cp-39, 0x1.1a6p-54};
-inline constexpr double Ln2_parts[5] = {0x1.62ep-1, 0x1.0bep-15, 0x1.be8p-27, 0x1.cf6p-40, 0x1.9aap-52};
+inline constexpr double Half_pi_parts[5] = {QUORBEL_HALF_PI_PARTS(double)};
+inline constexpr double Ln2_parts[5] = {QUORBEL_LN2_PARTS(double)};
 
+// quorbel_sin of net/network_math.inc lane by lane, its branches turned into
+// selections: the reduction, the polynomials (double's or float's, as
+// QUORBEL_FLOAT_POLYNOMIALS chooses for the scalar code), then the quadrant.
+// A NaN lane returns itself unchanged and takes part in nothing, as the scalar
+// code returns it at once.
 template <class T>
 [[gnu::always_inline]] inline V<T> Sin_lanes(V<T> x) {
     using Vt = V<T>;
@@ -133,43 +141,13 @@ template <class T>
     const Vt zero = {};
     const Vt xs = nan ? zero : x;
     Int<T> k;
-    const Vt r = Reduce_lanes<T>(xs, static_cast<T>(0x1.45f306dc9c883p-1), Half_pi_parts, k);
+    const Vt r = Reduce_lanes<T>(xs, QUORBEL_INVERSE_HALF_PI(T), Half_pi_parts, k);
     const Vt r2 = r * r;
     Vt p, sin_r, cos_r;
-    const auto c = [](auto value) { return Splat<T>(static_cast<T>(value)); };
     if constexpr (sizeof(T) == 4) {
-        p = c(0x1.71de3ap-19f);
-        p = p * r2 - c(0x1.a01a02p-13f);
-        p = p * r2 + c(0x1.111112p-7f);
-        p = p * r2 - c(0x1.555556p-3f);
-        sin_r = r + r * (r2 * p);
-        p = -c(0x1.27e4fcp-22f);
-        p = p * r2 + c(0x1.a01a02p-16f);
-        p = p * r2 - c(0x1.6c16c2p-10f);
-        p = p * r2 + c(0x1.555556p-5f);
-        p = p * r2 - c(0x1p-1f);
-        cos_r = c(1) + r2 * p;
+        QUORBEL_SIN_COS_FLOAT(T, r, r2, p, sin_r, cos_r);
     } else {
-        p = -c(0x1.2f49b46814157p-57);
-        p = p * r2 + c(0x1.952c77030ad4ap-49);
-        p = p * r2 - c(0x1.ae7f3e733b81fp-41);
-        p = p * r2 + c(0x1.6124613a86d09p-33);
-        p = p * r2 - c(0x1.ae64567f544e4p-26);
-        p = p * r2 + c(0x1.71de3a556c734p-19);
-        p = p * r2 - c(0x1.a01a01a01a01ap-13);
-        p = p * r2 + c(0x1.1111111111111p-7);
-        p = p * r2 - c(0x1.5555555555555p-3);
-        sin_r = r + r * (r2 * p);
-        p = -c(0x1.6827863b97d97p-53);
-        p = p * r2 + c(0x1.ae7f3e733b81fp-45);
-        p = p * r2 - c(0x1.93974a8c07c9dp-37);
-        p = p * r2 + c(0x1.1eed8eff8d898p-29);
-        p = p * r2 - c(0x1.27e4fb7789f5cp-22);
-        p = p * r2 + c(0x1.a01a01a01a01ap-16);
-        p = p * r2 - c(0x1.6c16c16c16c17p-10);
-        p = p * r2 + c(0x1.5555555555555p-5);
-        p = p * r2 - c(0x1p-1);
-        cos_r = c(1) + r2 * p;
+        QUORBEL_SIN_COS_DOUBLE(T, r, r2, p, sin_r, cos_r);
     }
     const Mask<T> quadrant = __builtin_convertvector(k & 3, Mask<T>);
     const Vt value = quadrant == 0 ? sin_r : quadrant == 1 ? cos_r : quadrant == 2 ? -sin_r : -cos_r;
@@ -192,33 +170,13 @@ template <class T>
     xs = below ? zero : xs;
     xs = xs > Splat<T>(limit) ? Splat<T>(limit) : xs;
     Int<T> k;
-    const Vt r = Reduce_lanes<T>(xs, static_cast<T>(0x1.71547652b82fep+0), Ln2_parts, k);
-    const auto c = [](auto value) { return Splat<T>(static_cast<T>(value)); };
+    const Vt r = Reduce_lanes<T>(xs, QUORBEL_INVERSE_LN2(T), Ln2_parts, k);
     Vt p;
     if constexpr (sizeof(T) == 4) {
-        p = c(0x1.a01a02p-13f);
-        p = p * r + c(0x1.6c16c2p-10f);
-        p = p * r + c(0x1.111112p-7f);
-        p = p * r + c(0x1.555556p-5f);
-        p = p * r + c(0x1.555556p-3f);
-        p = p * r + c(0x1p-1f);
-        p = p * r + c(0x1p+0f);
+        QUORBEL_EXP_FLOAT(T, r, p);
     } else {
-        p = c(0x1.6124613a86d09p-33);
-        p = p * r + c(0x1.1eed8eff8d898p-29);
-        p = p * r + c(0x1.ae64567f544e4p-26);
-        p = p * r + c(0x1.27e4fb7789f5cp-22);
-        p = p * r + c(0x1.71de3a556c734p-19);
-        p = p * r + c(0x1.a01a01a01a01ap-16);
-        p = p * r + c(0x1.a01a01a01a01ap-13);
-        p = p * r + c(0x1.6c16c16c16c17p-10);
-        p = p * r + c(0x1.1111111111111p-7);
-        p = p * r + c(0x1.5555555555555p-5);
-        p = p * r + c(0x1.5555555555555p-3);
-        p = p * r + c(0x1p-1);
-        p = p * r + c(0x1p+0);
+        QUORBEL_EXP_DOUBLE(T, r, p);
     }
-    p = c(1) + r * p;
     constexpr int mantissa_bits = sizeof(T) == 4 ? 23 : 52, bias = sizeof(T) == 4 ? 127 : 1023;
     const Mask<T> exponent = (__builtin_convertvector(k, Mask<T>) + bias) << mantissa_bits;
     const Vt value = p * reinterpret_cast<Vt>(exponent);
