@@ -16,8 +16,8 @@ namespace portable_detail {
 namespace in_double {
 using quorbel_store = double;
 using quorbel_calc = double;
-#define QUORBEL_EXP_LIMIT 700
-#define QUORBEL_PI 0x1.921fb54442d18p+1
+#define QUORBEL_EXP_LIMIT QUORBEL_DOUBLE_EXP_LIMIT
+#define QUORBEL_PI QUORBEL_DOUBLE_PI
 #include "net/network_math.inc"
 #undef QUORBEL_PI
 #undef QUORBEL_EXP_LIMIT
@@ -25,8 +25,8 @@ using quorbel_calc = double;
 namespace in_float {
 using quorbel_store = float;
 using quorbel_calc = float;
-#define QUORBEL_EXP_LIMIT 80
-#define QUORBEL_PI 0x1.921fb6p+1f
+#define QUORBEL_EXP_LIMIT QUORBEL_FLOAT_EXP_LIMIT
+#define QUORBEL_PI QUORBEL_FLOAT_PI
 #define QUORBEL_FLOAT_POLYNOMIALS
 #include "net/network_math.inc"
 #undef QUORBEL_FLOAT_POLYNOMIALS
@@ -44,12 +44,13 @@ using quorbel_calc = float;
 template <class T>
 struct Portable_math;
 
-// The export's macros for each type, as its .c file defines them.
-#define QUORBEL_PORTABLE_MATH(T, space, exp_limit, pi_text, float_polynomials)                  \
+// The export's macros for each type, as its .c file defines them: by the names
+// network_math.inc gives their values.
+#define QUORBEL_PORTABLE_MATH(T, space, exp_limit, pi, float_polynomials)                        \
     template <>                                                                                 \
     struct Portable_math<T> {                                                                   \
         static constexpr const char* Exp_limit = #exp_limit;                                    \
-        static constexpr const char* Pi = pi_text;                                              \
+        static constexpr const char* Pi = #pi;                                                  \
         static constexpr bool Float_polynomials = float_polynomials;                            \
         static T Sin(T x) { return portable_detail::space::quorbel_sin(x); }                    \
         static T Exp(T x) {                                                                     \
@@ -67,6 +68,6 @@ struct Portable_math;
         /* 1 / (1 + e^(-x)), as the export forms each output. */                               \
         static T Sigmoid(T x) { return static_cast<T>(1) / (static_cast<T>(1) + Exp(-x)); }     \
     };
-QUORBEL_PORTABLE_MATH(double, in_double, 700, "0x1.921fb54442d18p+1", false)
-QUORBEL_PORTABLE_MATH(float, in_float, 80, "0x1.921fb6p+1f", true)
+QUORBEL_PORTABLE_MATH(double, in_double, QUORBEL_DOUBLE_EXP_LIMIT, QUORBEL_DOUBLE_PI, false)
+QUORBEL_PORTABLE_MATH(float, in_float, QUORBEL_FLOAT_EXP_LIMIT, QUORBEL_FLOAT_PI, true)
 #undef QUORBEL_PORTABLE_MATH

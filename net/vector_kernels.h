@@ -20,8 +20,8 @@
 #include "net/vector_table.h"
 #include "state/dimensions.h"
 
-// The polynomials and reduction constants of the scalar sine and exponential,
-// from their one source.
+// The polynomials, reduction constants, pi and exponential limits of the
+// scalar sine, exponential and seed, from their one source.
 #define QUORBEL_TERMS_ONLY
 #include "net/network_math.inc"
 #undef QUORBEL_TERMS_ONLY
@@ -40,7 +40,7 @@ struct Lanes_of<double> {
     typedef double Stored __attribute__((vector_size(QUORBEL_VECTOR_BYTES)));
     typedef std::int64_t Stored_mask __attribute__((vector_size(QUORBEL_VECTOR_BYTES)));
     typedef std::uint8_t Bytes __attribute__((vector_size(QUORBEL_VECTOR_BYTES / 8)));
-    static constexpr double Pi = 0x1.921fb54442d18p+1;
+    static constexpr double Pi = QUORBEL_DOUBLE_PI;
 };
 
 // The ten outputs as lanes 0..7 and 8..9, whatever the register width.
@@ -61,7 +61,7 @@ struct Lanes_of<float> {
     typedef double Stored __attribute__((vector_size(QUORBEL_VECTOR_BYTES * 2)));
     typedef std::int64_t Stored_mask __attribute__((vector_size(QUORBEL_VECTOR_BYTES * 2)));
     typedef std::uint8_t Bytes __attribute__((vector_size(QUORBEL_VECTOR_BYTES / 4)));
-    static constexpr float Pi = 0x1.921fb6p+1f;
+    static constexpr float Pi = QUORBEL_FLOAT_PI;
 };
 
 template <class T>
@@ -162,7 +162,7 @@ template <class T>
 template <class T>
 [[gnu::always_inline]] inline V<T> Exp_lanes(V<T> x) {
     using Vt = V<T>;
-    constexpr T limit = sizeof(T) == 4 ? 80 : 700;
+    constexpr T limit = sizeof(T) == 4 ? QUORBEL_FLOAT_EXP_LIMIT : QUORBEL_DOUBLE_EXP_LIMIT;
     const Vt zero = {};
     const Mask<T> nan = x != x;
     Vt xs = nan ? zero : x;
