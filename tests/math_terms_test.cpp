@@ -66,19 +66,17 @@ struct Polynomials {
     Terms sin_r, cos_r, exp_r;
 };
 
-Polynomials Double_polynomials() {
+// The terms of double's polynomials, or of float's.
+Polynomials Polynomials_of(bool in_float) {
     const Terms r, r2;
     Terms p, sin_r, cos_r, exp_r;
-    QUORBEL_SIN_COS_DOUBLE(Terms, r, r2, p, sin_r, cos_r);
-    QUORBEL_EXP_DOUBLE(Terms, r, exp_r);
-    return {sin_r, cos_r, exp_r};
-}
-
-Polynomials Float_polynomials() {
-    const Terms r, r2;
-    Terms p, sin_r, cos_r, exp_r;
-    QUORBEL_SIN_COS_FLOAT(Terms, r, r2, p, sin_r, cos_r);
-    QUORBEL_EXP_FLOAT(Terms, r, exp_r);
+    if (in_float) {
+        QUORBEL_SIN_COS_FLOAT(Terms, r, r2, p, sin_r, cos_r);
+        QUORBEL_EXP_FLOAT(Terms, r, exp_r);
+    } else {
+        QUORBEL_SIN_COS_DOUBLE(Terms, r, r2, p, sin_r, cos_r);
+        QUORBEL_EXP_DOUBLE(Terms, r, exp_r);
+    }
     return {sin_r, cos_r, exp_r};
 }
 
@@ -86,7 +84,7 @@ Polynomials Float_polynomials() {
 // 1, then q from r^18 (float r^10) down to r^2; e^r = 1 + r p: 1, then p from
 // r^13 (float r^7) down to r^1.
 TEST(MathTerms, PolynomialsAreTheTaylorCoefficientsRoundedToTheirType) {
-    const Polynomials d = Double_polynomials();
+    const Polynomials d = Polynomials_of(false);
     EXPECT_EQ(Rounded<double>(d.sin_r), Taylor<double>(19, 3, 2, true));
     std::vector<long double> cos_terms{1};
     for (long double c : Taylor<double>(18, 2, 2, true)) cos_terms.push_back(c);
@@ -95,7 +93,7 @@ TEST(MathTerms, PolynomialsAreTheTaylorCoefficientsRoundedToTheirType) {
     for (long double c : Taylor<double>(13, 1, 1, false)) exp_terms.push_back(c);
     EXPECT_EQ(Rounded<double>(d.exp_r), exp_terms);
 
-    const Polynomials f = Float_polynomials();
+    const Polynomials f = Polynomials_of(true);
     EXPECT_EQ(Rounded<float>(f.sin_r), Taylor<float>(9, 3, 2, true));
     cos_terms = {1};
     for (long double c : Taylor<float>(10, 2, 2, true)) cos_terms.push_back(c);
