@@ -16,6 +16,7 @@
 // real lanes do not raise already.
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "net/vector_table.h"
 #include "state/dimensions.h"
@@ -483,6 +484,119 @@ void W1_column(T* column, bool seeds, T r, T A, T B) {
         Store(column + i0, seeds ? Seed_lanes<T>(Rows_from<T>(i0), A, B) : Step_lanes<T>(Load(column + i0), rv));
 }
 
+// W1_rows: rows as lanes for the chains, stored as rows. D columns of a
+// vector of rows are transposed in registers into D-double pieces of rows.
+inline constexpr int W1_piece = L<double>;
+using Piece = Lanes_of<double>::V;
+
+// a and b trade the lanes of a with bit H set for those of b with bit H clear:
+// element (vector v, lane l) and (v ^ H, l ^ H) change places.
+template <int H, std::size_t... l>
+[[gnu::always_inline]] inline void Trade_lanes(Piece& a, Piece& b, std::index_sequence<l...>) {
+    constexpr int D = W1_piece;
+    const Piece low = __builtin_shufflevector(a, b, ((l & H) ? D + l - H : l)...);
+    const Piece high = __builtin_shufflevector(a, b, ((l & H) ? D + l : l + H)...);
+    a = low;
+    b = high;
+}
+
+// m[v][l] becomes m[l][v]: one trade for each bit of the lane index.
+template <int H = W1_piece / 2>
+[[gnu::always_inline]] inline void Transpose(Piece (&m)[W1_piece]) {
+#pragma GCC unroll 8
+    for (int v = 0; v < W1_piece; ++v)
+        if (!(v & H)) Trade_lanes<H>(m[v], m[v + H], std::make_index_sequence<W1_piece>{});
+    if constexpr (H > 1) Transpose<H / 2>(m);
+}
+
+// Doubles H * D .. H * D + D - 1 of a vector of T widened (exact). The whole
+// vector is widened at once: GCC 12 splits a widening of half of it.
+template <int H, class T>
+[[gnu::always_inline]] inline Piece Piece_of(V<T> v) {
+    const typename Lanes_of<T>::Stored wide = __builtin_convertvector(v, typename Lanes_of<T>::Stored);
+    Piece piece;
+    std::memcpy(&piece, reinterpret_cast<const char*>(&wide) + H * sizeof piece, sizeof piece);
+    return piece;
+}
+
+// The first n doubles of a piece (n < D), in stores of fixed sizes.
+[[gnu::always_inline]] inline void Store_first(double* to, const Piece& piece, int n) {
+    int at = 0;
+#pragma GCC unroll 4
+    for (int size = W1_piece / 2; size >= 1; size /= 2)
+        if (n & size) {
+            std::memcpy(to + at, reinterpret_cast<const double*>(&piece) + at, size * sizeof(double));
+            at += size;
+        }
+}
+
+// Rows H * D .. H * D + D - 1 of a block's columns, transposed into pieces of
+// rows and stored, the first n doubles of each (all D when Whole).
+template <int H, class T, bool Whole>
+[[gnu::always_inline]] inline void Store_rows(const V<T> (&columns)[W1_piece], int n, double* row, int rows) {
+    constexpr int D = W1_piece;
+    Piece m[D];
+#pragma GCC unroll 8
+    for (int t = 0; t < D; ++t) m[t] = Piece_of<H, T>(columns[t]);
+    Transpose(m);
+#pragma GCC unroll 8
+    for (int l = 0; l < D; ++l) {
+        if (H * D + l >= rows) break;
+        double* to = row + static_cast<std::ptrdiff_t>(H * D + l) * P_limit;
+        if (Whole) std::memcpy(to, &m[l], sizeof m[l]);
+        else Store_first(to, m[l], n);
+    }
+}
+
+// One chain of L rows (w, row 0 at `row`, `rows` of its lanes real) through
+// the next `n` columns (D of them when Whole), stored from `row`'s column on
+// as pieces of rows. The first column is w itself when From_seed, otherwise
+// one step on; no step goes beyond the last column.
+template <class T, bool From_seed, bool Whole>
+[[gnu::always_inline]] inline void W1_block(V<T>& w, V<T> rv, int n, double* row, int rows) {
+    constexpr int D = W1_piece;
+    V<T> columns[D];
+#pragma GCC unroll 8
+    for (int t = 0; t < D; ++t) {
+        if (!(From_seed && t == 0) && (Whole || t < n)) w = Step_lanes<T>(w, rv);
+        columns[t] = w;
+    }
+    Store_rows<0, T, Whole>(columns, n, row, rows);
+    if constexpr (L<T> == 2 * D) Store_rows<1, T, Whole>(columns, n, row, rows);
+}
+
+// The K chains of a group of rows (row 0 at `group`, `rows` of them real)
+// through one block of columns from column j on.
+template <class T, int K, bool From_seed, bool Whole>
+[[gnu::always_inline]] inline void W1_group_block(V<T> (&w)[K], V<T> rv, int j, int n, double* group, int rows) {
+#pragma GCC unroll 8
+    for (int k = 0; k < K; ++k)
+        W1_block<T, From_seed, Whole>(w[k], rv, n, group + static_cast<std::ptrdiff_t>(k * L<T>) * P_limit + j,
+                                      rows - k * L<T>);
+}
+
+template <class T>
+void W1_rows(const T* seeds, T r, int P, double* w1) {
+    constexpr int Lanes = L<T>, D = W1_piece;
+    // Chains in flight, 32 rows with AVX-512: a step's latency covered by the
+    // others' steps, transpositions and stores, with few enough registers.
+    constexpr int K = 32 / Lanes < 8 ? 32 / Lanes : 8;
+    static_assert(Vector_column_rows >= (Y_max / (K * Lanes) + 1) * K * Lanes, "the seeds hold every group");
+    const V<T> rv = Splat<T>(r);
+    for (int i0 = 0; i0 <= Y_max; i0 += K * Lanes) {
+        V<T> w[K];
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k) w[k] = Load(seeds + i0 + k * Lanes);
+        double* group = w1 + static_cast<std::ptrdiff_t>(i0) * P_limit;
+        const int rows = Y_max + 1 - i0;
+        if (P >= D) W1_group_block<T, K, true, true>(w, rv, 0, D, group, rows);
+        else W1_group_block<T, K, true, false>(w, rv, 0, P, group, rows);
+        int j = D;
+        for (; j + D <= P; j += D) W1_group_block<T, K, false, true>(w, rv, j, D, group, rows);
+        if (j < P) W1_group_block<T, K, false, false>(w, rv, j, P - j, group, rows);
+    }
+}
+
 template <class T, V<T> (*F)(V<T>)>
 void Lane_by_lane(const T* x, int n, T* out) {
     for (int i = 0; i < n; i += L<T>) {
@@ -506,7 +620,8 @@ template <class T>
 const Vector_kernels<T>* Table(const char* isa) {
     static const Vector_kernels<T> table{isa,           L<T>,           &Input<T>,       &Stored_sums<T>, &Stored_sums_4<T>,
                                          &Column_sums<T>, &Value_sums<T>, &Outputs<T>,     &Update_W2<T>,
-                                         &W1_column<T>,   &Lane_by_lane<T, Sin_of<T>>, &Lane_by_lane<T, Exp_of<T>>};
+                                         &W1_column<T>,   &Lane_by_lane<T, Sin_of<T>>, &Lane_by_lane<T, Exp_of<T>>,
+                                         &W1_rows<T>};
     return &table;
 }
 

@@ -44,4 +44,9 @@ struct Vector_kernels {
     // The sine and the exponential of network_math.inc on n values, for the tests.
     void (*Sin)(const T* x, int n, T* out);
     void (*Exp)(const T* x, int n, T* out);
+    // Columns 1..P of W1 as doubles (w1 points at W1[0][1], rows P_limit
+    // apart), row by row: column 1 is seeds[i], each next one a step of the
+    // one before. seeds holds Vector_column_rows rows, those beyond 784 a copy
+    // of row 784. Columns beyond P are neither formed nor touched.
+    void (*W1_rows)(const T* seeds, T r, int P, double* w1);
 };

@@ -1,5 +1,11 @@
 #include "net/w1_filling.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
 #include "frame/duration.h"
 #include "frame/handlers.h"
 #include "frame/stage_frame.h"
@@ -53,27 +59,55 @@ void Store_element(Network_state& s, int i, int j, double value) {
     s.W1[i][j] = value;
 }
 
-// W1 in T on the vector path, the 785 rows' chains side by side, a whole
-// column at a time. A column that raises a fault is formed again by the scalar
-// code from the columns before it, which finds the element and stops there.
+// True when |x| <= 1, from its bits: a NaN is not, and the test raises nothing.
+template <class T>
+bool Within_one(T x) {
+    using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+    constexpr Bits magnitude = ~(Bits{1} << (8 * sizeof(T) - 1));
+    const T one = 1;
+    return (std::bit_cast<Bits>(x) & magnitude) <= std::bit_cast<Bits>(one);
+}
+
+// True when no step of any row can raise a fault: for 0 <= r <= 2, a w in
+// [-1, 1] gives (r * w) * w in [0, 2] and 1 - (r * w) * w in [-1, 1] again,
+// each operation rounded towards the bound at worst. That holds for the
+// default parameters and every r of the map's bounded range.
+template <class T>
+bool Steps_stay_bounded(const T* seeds, T r) {
+    if (!std::isgreaterequal(r, T{0}) || !std::islessequal(r, T{2})) return false;
+    for (int i = 0; i <= Y_max; ++i)
+        if (!Within_one(seeds[i])) return false;
+    return true;
+}
+
+// W1 in T on the vector path: the 785 rows' chains side by side, stored row
+// by row in whole pieces. The scalar code names a fault at its element and
+// stores nothing after it; the vector path stores every column at once, so it
+// first makes sure that none will come: the seeds are checked as a column,
+// and steps that could leave the range are run once without storing. A fault
+// there leaves W1 to the scalar code, which stops at the element.
 template <class T, class Store>
 void Fill_W1_vector(Network_state& s, const Vector_kernels<T>& kernels, Store store) {
-    using M = Portable_math<T>;
     const T r = static_cast<T>(s.r), A = static_cast<T>(s.A), B = static_cast<T>(s.B);
     // A parameter beyond T's range: the scalar code finds it at the first element.
     if (Raised_float_faults()) return portable::Fill_W1<T>(s, store);
-    alignas(64) T column[Vector_column_rows];
-    int j = 1;
-    for (; j <= s.P; ++j) {
-        kernels.W1_column(column, j == 1, r, A, B);
-        if (Raised_float_faults()) break;
-        for (int i = 0; i <= Y_max; ++i) s.W1[i][j] = column[i];
+    alignas(64) T seeds[Vector_column_rows];
+    kernels.W1_column(seeds, true, r, A, B);
+    if (Raised_float_faults()) {
+        Clear_float_status();
+        return portable::Fill_W1<T>(s, store);
     }
-    if (j > s.P) return;
-    Clear_float_status();
-    for (; j <= s.P; ++j)
-        for (int i = 0; i <= Y_max; ++i)
-            store(i, j, j == 1 ? M::Seed(i, A, B) : M::Step(static_cast<T>(s.W1[i][j - 1]), r));
+    for (int i = Y_max + 1; i < Vector_column_rows; ++i) seeds[i] = seeds[Y_max];
+    if (!Steps_stay_bounded(seeds, r)) {
+        alignas(64) T column[Vector_column_rows];
+        std::memcpy(column, seeds, sizeof column);
+        for (int j = 2; j <= s.P; ++j) kernels.W1_column(column, false, r, A, B);
+        if (Raised_float_faults()) {
+            Clear_float_status();
+            return portable::Fill_W1<T>(s, store);
+        }
+    }
+    kernels.W1_rows(seeds, r, s.P, &s.W1[0][1]);
 }
 
 template <class T, class Store>
