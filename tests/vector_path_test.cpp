@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/float_checks.h"
@@ -285,39 +287,62 @@ TYPED_TEST(Vector_path, GroupsOfImagesNameTheFaultyImage) {
     }
 }
 
-// A W1 that overflows stops at the same element on both paths, with the same message.
-TYPED_TEST(Vector_path, W1OverflowStopsWhereTheScalarPathStops) {
+// W1 from parameters that may leave the range: where the scalar path stops at
+// an element, the vector path stops there too, with the same message and
+// place, every element before it filled and every one after it left as it
+// was; where it does not, both fill the same W1. The places (found on the
+// scalar path) lie in the first block of columns, inside later blocks, in the
+// last part block, and in rows of every kind of group, and differ between
+// double and float.
+TYPED_TEST(Vector_path, W1FromAnyParametersStopsWhereTheScalarPathStops) {
+    struct Case {
+        double r, A, B;
+        int P;
+    };
+    const Case cases[] = {
+        {1e30, 0.3, 5.9, 40},   // the steps leave the range after a few columns
+        {10, 1, 1, 33},         // inside a block: row 135, column 10 (double); row 138, column 7 (float)
+        {-0.5, 1, 5.9, 15},     // in the last part block: row 757, its last column (double); row 740 (float)
+        {-0.5, 1, 5.9, 14},     // double stops one column beyond P
+        {3, 0.3, 5.9, 11},      // double stops beyond P, float at row 0 in the last part block
+        {1e10, 0.01, 5.9, 25},  // row 0, column 7 (double); row 18, column 4 (float)
+        {0.1, 3, 5.9, 200},     // seeds beyond 1 that the steps bring back: no fault
+        {1.885, 0.3, 0, 25},    // B = 0: the first seed divides 0 by 0
+    };
     Network_state& s = this->s;
-    this->h.program.options.Arithmetic = std::is_same_v<TypeParam, float> ? Arithmetic::Float : Arithmetic::Double;
-    s.P = 40;
-    s.r = 1e30;  // the steps leave the range after a few columns
-    s.A = 0.3;
-    s.B = 5.9;
-    std::string scalar_message;
-    std::vector<std::uint64_t> scalar_w1;
-    {
-        Level_chosen chosen(Level::Scalar);
-        try {
-            Fill_W1(s, this->h.program.options.Arithmetic);
-        } catch (const Quorbel_error& e) {
-            scalar_message = e.what();
-        }
-        scalar_w1 = this->W1_bits();
-    }
-    ASSERT_NE(scalar_message, "");
-    for (Level level : Vector_levels()) {
-        SCOPED_TRACE(vector_path::Level_name(level));
-        Level_chosen chosen(level);
+    const Arithmetic arithmetic = std::is_same_v<TypeParam, float> ? Arithmetic::Float : Arithmetic::Double;
+    const auto fill = [&](const Case& c) {
         for (int i = 0; i <= Y_max; ++i)
-            for (int j = 1; j <= s.P; ++j) s.W1[i][j] = 0;
+            for (int j = 1; j <= P_limit; ++j) s.W1[i][j] = 42;
+        s.P = c.P;
+        s.r = c.r;
+        s.A = c.A;
+        s.B = c.B;
         std::string message;
         try {
-            Fill_W1(s, this->h.program.options.Arithmetic);
+            Fill_W1(s, arithmetic);
         } catch (const Quorbel_error& e) {
-            message = e.what();
+            message = std::string(e.what()) + " " + e.Detail();
         }
-        EXPECT_EQ(message, scalar_message);
-        EXPECT_EQ(this->W1_bits(), scalar_w1);
+        return std::pair{message, Raised_float_faults()};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "r " << c.r << ", A " << c.A << ", B " << c.B << ", P " << c.P);
+        std::pair<std::string, int> scalar;
+        std::vector<std::uint64_t> scalar_w1;
+        {
+            Level_chosen chosen(Level::Scalar);
+            scalar = fill(c);
+            s.P = P_limit;  // the columns beyond P too: they stay as they were
+            scalar_w1 = this->W1_bits();
+        }
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            Level_chosen chosen(level);
+            EXPECT_EQ(fill(c), scalar);
+            s.P = P_limit;
+            EXPECT_EQ(this->W1_bits(), scalar_w1);
+        }
     }
 }
 
