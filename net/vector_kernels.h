@@ -581,12 +581,18 @@ void W1_rows(const T* seeds, T r, int P, double* w1) {
     // Chains in flight, 32 rows with AVX-512: a step's latency covered by the
     // others' steps, transpositions and stores, with few enough registers.
     constexpr int K = 32 / Lanes < 8 ? 32 / Lanes : 8;
-    static_assert(Vector_column_rows >= (Y_max / (K * Lanes) + 1) * K * Lanes, "the seeds hold every group");
     const V<T> rv = Splat<T>(r);
     for (int i0 = 0; i0 <= Y_max; i0 += K * Lanes) {
+        // The last group's lanes beyond row 784 repeat row 784's chain.
+        alignas(64) T last[K * Lanes];
+        const T* group_seeds = seeds + i0;
+        if (i0 + K * Lanes > Y_max + 1) {
+            for (int g = 0; g < K * Lanes; ++g) last[g] = seeds[i0 + g <= Y_max ? i0 + g : Y_max];
+            group_seeds = last;
+        }
         V<T> w[K];
 #pragma GCC unroll 8
-        for (int k = 0; k < K; ++k) w[k] = Load(seeds + i0 + k * Lanes);
+        for (int k = 0; k < K; ++k) w[k] = Load(group_seeds + k * Lanes);
         double* group = w1 + static_cast<std::ptrdiff_t>(i0) * P_limit;
         const int rows = Y_max + 1 - i0;
         if (P >= D) W1_group_block<T, K, true, true>(w, rv, 0, D, group, rows);

@@ -46,7 +46,7 @@ struct Vector_kernels {
     void (*Exp)(const T* x, int n, T* out);
     // Columns 1..P of W1 as doubles (w1 points at W1[0][1], rows P_limit
     // apart), row by row: column 1 is seeds[i], each next one a step of the
-    // one before. seeds holds Vector_column_rows rows, those beyond 784 a copy
-    // of row 784. Columns beyond P are neither formed nor touched.
+    // one before (seeds[0..784]). Columns beyond P are neither formed nor
+    // touched.
     void (*W1_rows)(const T* seeds, T r, int P, double* w1);
 };

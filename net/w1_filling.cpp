@@ -97,7 +97,6 @@ void Fill_W1_vector(Network_state& s, const Vector_kernels<T>& kernels, Store st
         Clear_float_status();
         return portable::Fill_W1<T>(s, store);
     }
-    for (int i = Y_max + 1; i < Vector_column_rows; ++i) seeds[i] = seeds[Y_max];
     if (!Steps_stay_bounded(seeds, r)) {
         alignas(64) T column[Vector_column_rows];
         std::memcpy(column, seeds, sizeof column);

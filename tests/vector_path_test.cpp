@@ -66,6 +66,9 @@ struct Vector_path : ::testing::Test {
         h.program.options.Arithmetic = std::is_same_v<T, float> ? Arithmetic::Float : Arithmetic::Double;
         s.P = P;
         h.Identity_pattern();
+        // W1 as another fill left it: every element must be formed again.
+        for (int i = 0; i <= Y_max; ++i)
+            for (int j = 1; j <= P_limit; ++j) s.W1[i][j] = 42;
         Setting_Array_W1Click(h.program);
         for (int j = 1; j <= P; ++j) {
             s.Hidden_max[j] = static_cast<T>(40.0 + j);
@@ -312,8 +315,10 @@ TYPED_TEST(Vector_path, W1FromAnyParametersStopsWhereTheScalarPathStops) {
     Network_state& s = this->s;
     const Arithmetic arithmetic = std::is_same_v<TypeParam, float> ? Arithmetic::Float : Arithmetic::Double;
     const auto fill = [&](const Case& c) {
-        for (int i = 0; i <= Y_max; ++i)
+        for (int i = 0; i <= Y_max; ++i) {
             for (int j = 1; j <= P_limit; ++j) s.W1[i][j] = 42;
+            s.W1_column[i] = 42;  // the record after W1: no store goes beyond row 784
+        }
         s.P = c.P;
         s.r = c.r;
         s.A = c.A;
@@ -342,6 +347,7 @@ TYPED_TEST(Vector_path, W1FromAnyParametersStopsWhereTheScalarPathStops) {
             EXPECT_EQ(fill(c), scalar);
             s.P = P_limit;
             EXPECT_EQ(this->W1_bits(), scalar_w1);
+            for (int i = 0; i <= Y_max; ++i) ASSERT_EQ(s.W1_column[i], 42.0) << i;
         }
     }
 }
