@@ -509,14 +509,22 @@ template <int H = W1_piece / 2>
     if constexpr (H > 1) Transpose<H / 2>(m);
 }
 
-// Doubles H * D .. H * D + D - 1 of a vector of T widened (exact). The whole
-// vector is widened at once: GCC 12 splits a widening of half of it.
-template <int H, class T>
-[[gnu::always_inline]] inline Piece Piece_of(V<T> v) {
-    const typename Lanes_of<T>::Stored wide = __builtin_convertvector(v, typename Lanes_of<T>::Stored);
-    Piece piece;
-    std::memcpy(&piece, reinterpret_cast<const char*>(&wide) + H * sizeof piece, sizeof piece);
-    return piece;
+// Doubles H * D .. H * D + D - 1 of a vector of T widened (exact). GCC 12
+// splits the widening of half an AVX-512 vector of floats, so there the whole
+// vector is widened at once; narrower units widen the half they need, since a
+// whole one is wider than their registers.
+template <int H, class T, std::size_t... l>
+[[gnu::always_inline]] inline Piece Piece_of(V<T> v, std::index_sequence<l...>) {
+    if constexpr (sizeof(T) == sizeof(double)) {
+        return v;
+    } else if constexpr (QUORBEL_VECTOR_BYTES == 64) {
+        const typename Lanes_of<T>::Stored wide = __builtin_convertvector(v, typename Lanes_of<T>::Stored);
+        Piece piece;
+        std::memcpy(&piece, reinterpret_cast<const char*>(&wide) + H * sizeof piece, sizeof piece);
+        return piece;
+    } else {
+        return __builtin_convertvector(__builtin_shufflevector(v, v, (H * W1_piece + l)...), Piece);
+    }
 }
 
 // The first n doubles of a piece (n < D), in stores of fixed sizes.
@@ -537,7 +545,7 @@ template <int H, class T, bool Whole>
     constexpr int D = W1_piece;
     Piece m[D];
 #pragma GCC unroll 8
-    for (int t = 0; t < D; ++t) m[t] = Piece_of<H, T>(columns[t]);
+    for (int t = 0; t < D; ++t) m[t] = Piece_of<H, T>(columns[t], std::make_index_sequence<D>{});
     Transpose(m);
 #pragma GCC unroll 8
     for (int l = 0; l < D; ++l) {
