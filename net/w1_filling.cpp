@@ -1,5 +1,6 @@
 #include "net/w1_filling.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -59,25 +60,28 @@ void Store_element(Network_state& s, int i, int j, double value) {
     s.W1[i][j] = value;
 }
 
-// True when |x| <= 1, from its bits: a NaN is not, and the test raises nothing.
-template <class T>
-bool Within_one(T x) {
-    using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
-    constexpr Bits magnitude = ~(Bits{1} << (8 * sizeof(T) - 1));
-    const T one = 1;
-    return (std::bit_cast<Bits>(x) & magnitude) <= std::bit_cast<Bits>(one);
-}
-
 // True when no step of any row can raise a fault: for 0 <= r <= 2, a w in
 // [-1, 1] gives (r * w) * w in [0, 2] and 1 - (r * w) * w in [-1, 1] again,
 // each operation rounded towards the bound at worst. That holds for the
-// default parameters and every r of the map's bounded range.
+// default parameters and every r of the map's bounded range. The seeds are
+// compared by their bits (a NaN lies beyond 1), which raises nothing.
 template <class T>
 bool Steps_stay_bounded(const T* seeds, T r) {
     if (!std::isgreaterequal(r, T{0}) || !std::islessequal(r, T{2})) return false;
-    for (int i = 0; i <= Y_max; ++i)
-        if (!Within_one(seeds[i])) return false;
-    return true;
+    using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+    constexpr Bits magnitude = ~(Bits{1} << (8 * sizeof(T) - 1));
+    const auto size = [&](int i) { return std::bit_cast<Bits>(seeds[i]) & magnitude; };
+    // Four maxima side by side rather than one chain of 785.
+    Bits a = 0, b = 0, c = 0, d = 0;
+    int i = 0;
+    for (; i + 3 <= Y_max; i += 4) {
+        a = std::max(a, size(i));
+        b = std::max(b, size(i + 1));
+        c = std::max(c, size(i + 2));
+        d = std::max(d, size(i + 3));
+    }
+    for (; i <= Y_max; ++i) a = std::max(a, size(i));
+    return std::max({a, b, c, d}) <= std::bit_cast<Bits>(T{1});
 }
 
 // W1 in T on the vector path: the 785 rows' chains side by side, stored row
