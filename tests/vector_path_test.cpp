@@ -311,6 +311,7 @@ TYPED_TEST(Vector_path, W1FromAnyParametersStopsWhereTheScalarPathStops) {
         {1e10, 0.01, 5.9, 25},  // row 0, column 7 (double); row 18, column 4 (float)
         {0.1, 3, 5.9, 200},     // seeds beyond 1 that the steps bring back: no fault
         {2, 10, 5.9, 25},       // r within [0, 2] but seeds beyond 1 that leave the range
+        {2, 1 + 1e-6, 783 / 392.0, 33},  // one seed beyond 1, row 783's: it stops there, at column 20 or 17
         {1.885, 0.3, 0, 25},    // B = 0: the first seed divides 0 by 0
     };
     Network_state& s = this->s;
