@@ -62,9 +62,10 @@ void Store_element(Network_state& s, int i, int j, double value) {
 
 // True when no step of any row can raise a fault: for 0 <= r <= 2, a w in
 // [-1, 1] gives (r * w) * w in [0, 2] and 1 - (r * w) * w in [-1, 1] again,
-// each operation rounded towards the bound at worst. That holds for the
-// default parameters and every r of the map's bounded range. The seeds are
-// compared by their bits (a NaN lies beyond 1), which raises nothing.
+// and rounding, being monotone, cannot cross bounds that are numbers of T.
+// That holds for the default parameters and every r of the map's bounded
+// range. The seeds are compared by their bits (a NaN lies beyond 1), which
+// raises nothing.
 template <class T>
 bool Steps_stay_bounded(const T* seeds, T r) {
     if (!std::isgreaterequal(r, T{0}) || !std::islessequal(r, T{2})) return false;
@@ -86,8 +87,8 @@ bool Steps_stay_bounded(const T* seeds, T r) {
 
 // W1 in T on the vector path: the 785 rows' chains side by side, stored row
 // by row in whole pieces. The scalar code names a fault at its element and
-// stores nothing after it; the vector path stores every column at once, so it
-// first makes sure that none will come: the seeds are checked as a column,
+// stores nothing after it; the vector path stores rows past any such element,
+// so it first makes sure that none will come: the seeds are checked as a column,
 // and steps that could leave the range are run once without storing. A fault
 // there leaves W1 to the scalar code, which stops at the element.
 template <class T, class Store>
