@@ -188,9 +188,19 @@ struct Kernel_costs {
     double mac = 0, step = 0, sine = 0, exp = 0;
     bool Complete() const { return mac > 0 && step > 0 && sine > 0 && exp > 0; }
 };
+// The latencies of the same operations in one dependent chain (vector kernels
+// only), in ns per operation of the chain: a multiply-add's add, a logistic
+// step, a whole seed, a whole sigmoid (exponential, add, division).
+struct Chain_costs {
+    double mac = 0, step = 0, seed = 0, sigmoid = 0;
+    bool Complete() const { return mac > 0 && step > 0 && seed > 0 && sigmoid > 0; }
+};
 Kernel_costs Costs;  // the x87 kernels
 // The vector kernels of double and float; a "sine" there is a whole seed.
 Kernel_costs Vector_costs_double, Vector_costs_float;
+Chain_costs Chain_costs_double, Chain_costs_float;
+// ns per byte of writing W1's first P columns, by P.
+std::map<int, double> Store_costs;
 
 template <class T>
 Kernel_costs& Vector_costs() {
@@ -198,6 +208,13 @@ Kernel_costs& Vector_costs() {
 }
 const Kernel_costs* Vector_costs_of(Arithmetic a) {
     return a == Arithmetic::Double ? &Vector_costs_double : a == Arithmetic::Float ? &Vector_costs_float : nullptr;
+}
+template <class T>
+Chain_costs& Chain_costs_of() {
+    return sizeof(T) == 8 ? Chain_costs_double : Chain_costs_float;
+}
+const Chain_costs* Chain_costs_of(Arithmetic a) {
+    return a == Arithmetic::Double ? &Chain_costs_double : a == Arithmetic::Float ? &Chain_costs_float : nullptr;
 }
 
 // Runs `pass` once per benchmark iteration and returns the best time of one pass.
@@ -468,28 +485,177 @@ void BM_vector_exp(benchmark::State& state) {
     Report_kernel(state, best, count, Vector_costs<T>().exp);
 }
 
+// The chain kernels: the latency of each operation when it waits for the one
+// before it, as a stage's longest chain does. Their lanes are checked in
+// tests/bench_vector_kernels_test.cpp; here the first lane is, so that a
+// kernel the compiler cut short is not timed.
+template <class T>
+void BM_vector_multiply_add_chain(benchmark::State& state) {
+    using namespace vector_kernels;
+    Bench_program& b = Bench();
+    b.Prepare(25);
+    Network_state& s = b.s;
+    const Kernels<T>& k = Vectors<T>().kernels;
+    std::vector<T> y(Inputs), w(static_cast<std::size_t>(Inputs) * k.lanes), sum(k.lanes);
+    portable::Input(s.Test_images[1], y.data());
+    for (int i = 0; i < Inputs; ++i)
+        for (int l = 0; l < k.lanes; ++l) w[static_cast<std::size_t>(i) * k.lanes + l] = static_cast<T>(s.W1[i][1 + l]);
+    k.multiply_add_chain(y.data(), w.data(), sum.data());
+    T acc = 0;
+    for (int i = 0; i < Inputs; ++i) acc = y[i] * w[static_cast<std::size_t>(i) * k.lanes] + acc;
+    if (std::memcmp(&acc, sum.data(), sizeof acc) != 0) return state.SkipWithError("the chain's sum differs");
+    const double best = Best_pass(state, [&] {
+        k.multiply_add_chain(y.data(), w.data(), sum.data());
+        benchmark::DoNotOptimize(sum.data());
+    });
+    Report_kernel(state, best, Inputs, Chain_costs_of<T>().mac);
+}
+
+template <class T>
+void BM_vector_step_chain(benchmark::State& state) {
+    Bench_program& b = Bench();
+    b.Prepare(25);
+    Network_state& s = b.s;
+    const auto& k = Vectors<T>().kernels;
+    constexpr int Steps = 2000;
+    const T r = static_cast<T>(s.r);
+    std::vector<T> start(k.lanes), w(k.lanes);
+    for (int l = 0; l < k.lanes; ++l) start[l] = static_cast<T>(s.W1[l][1]);
+    const double best = Best_pass(state, [&] {
+        w = start;
+        k.step_chain(w.data(), r, Steps);
+        benchmark::DoNotOptimize(w.data());
+    });
+    T scalar = start[0];
+    for (int t = 0; t < Steps; ++t) scalar = Portable_math<T>::Step(scalar, r);
+    if (std::memcmp(&scalar, w.data(), sizeof scalar) != 0) return state.SkipWithError("the chain's steps differ");
+    Report_kernel(state, best, Steps, Chain_costs_of<T>().step);
+}
+
+// The seed chain's extra add (one multiply-add chain's step) is taken off, so
+// that the cost is a seed's own latency or less.
+template <class T>
+void BM_vector_seed_chain(benchmark::State& state) {
+    Bench_program& b = Bench();
+    b.Prepare(25);
+    Network_state& s = b.s;
+    const auto& set = Vectors<T>();
+    constexpr int Seeds = 200;
+    const T A = static_cast<T>(s.A), B = static_cast<T>(s.B);
+    std::vector<T> out(set.kernels.lanes);
+    const double best = Best_pass(state, [&] {
+        set.kernels.seed_chain(Seeds, A, B, set.constants, out.data());
+        benchmark::DoNotOptimize(out.data());
+    });
+    double cost = 0;
+    Report_kernel(state, best, Seeds, cost);
+    double& kept = Chain_costs_of<T>().seed;
+    const double seed = std::max(cost - Chain_costs_of<T>().mac, 0.5 * cost);
+    kept = kept > 0 ? std::min(kept, seed) : seed;
+}
+
+template <class T>
+void BM_vector_sigmoid_chain(benchmark::State& state) {
+    const auto& set = Vectors<T>();
+    constexpr int Sigmoids = 200;
+    std::vector<T> start(set.kernels.lanes), x(set.kernels.lanes);
+    for (int l = 0; l < set.kernels.lanes; ++l) start[l] = static_cast<T>(l - 3);
+    const double best = Best_pass(state, [&] {
+        x = start;
+        set.kernels.sigmoid_chain(x.data(), Sigmoids, set.constants);
+        benchmark::DoNotOptimize(x.data());
+    });
+    Report_kernel(state, best, Sigmoids, Chain_costs_of<T>().sigmoid);
+}
+
+// Writing W1's first P columns of its 785 rows, each row's P doubles at once,
+// into a matrix of W1's shape: what W1 filling cannot do faster, whatever its
+// arithmetic.
+void BM_store_w1(benchmark::State& state) {
+    const int P = static_cast<int>(state.range(0));
+    auto w1 = std::make_unique<decltype(Network_state::W1)>();
+    std::vector<double> row(P, 0.5);
+    const double best = Best_pass(state, [&] {
+        // memcpy: the C library's widest stores for every length
+        for (int i = 0; i <= Y_max; ++i) std::memcpy(&(*w1)[i][1], row.data(), sizeof(double) * P);
+        benchmark::DoNotOptimize(w1->data());
+        row[0] += 1;
+    });
+    const double bytes = 8.0 * (Y_max + 1) * P;
+    double cost = 0;
+    Report_kernel(state, best, bytes, cost);
+    Store_costs[P] = Store_costs.count(P) ? std::min(Store_costs[P], cost) : cost;
+}
+
 // ---------------------------------------------------------------------------
 // The stages.
 
+// A stage's work: its operations, the longest chain of them that must run one
+// after the other, and the bytes it must write.
+struct Chain {
+    double macs = 0, steps = 0, seeds = 0, sigmoids = 0;
+};
 struct Work {
     double macs = 0, steps = 0, sines = 0, exps = 0;
-    Work operator*(double n) const { return {macs * n, steps * n, sines * n, exps * n}; }
+    Chain chain;
+    double stored_bytes = 0;
+    int P = 0;
+    Work operator*(double n) const {
+        const Chain c{chain.macs * n, chain.steps * n, chain.seeds * n, chain.sigmoids * n};
+        return {macs * n, steps * n, sines * n, exps * n, c, stored_bytes * n, P};
+    }
     double Limit_ns(const Kernel_costs& c = Costs) const {
         return macs * c.mac + steps * c.step + sines * c.sine + exps * c.exp;
     }
+    double Chain_ns(const Chain_costs& c) const {
+        return chain.macs * c.mac + chain.steps * c.step + chain.seeds * c.seed + chain.sigmoids * c.sigmoid;
+    }
+    double Stores_ns() const {
+        const auto cost = Store_costs.find(P);
+        return cost == Store_costs.end() ? 0 : stored_bytes * cost->second;
+    }
 };
 
-Work Hidden_layer_work(int P) { return {785.0 * P, 0, 0, 0}; }
-Work W1_filling_work(int P) { return {0, 785.0 * (P - 1), 785, 0}; }
-Work Epoch_step_work(int P) { return {20.0 * (P + 1), 0, 0, 10}; }
+// The vector limit of a stage: the largest of its work at the vector kernels'
+// throughput, its longest chain at their latencies, and its stores.
+struct Vector_limit {
+    double seconds = 0;
+    const char* bound = "";  // which of the three it is
+};
+Vector_limit Vector_limit_of(const Work& work, const Kernel_costs& costs, const Chain_costs& chain) {
+    Vector_limit limit{work.Limit_ns(costs) * 1e-9, "throughput"};
+    if (const double c = work.Chain_ns(chain) * 1e-9; c > limit.seconds) limit = {c, "chain"};
+    if (const double w = work.Stores_ns() * 1e-9; w > limit.seconds) limit = {w, "stores"};
+    return limit;
+}
+
+// The images of the range pass and of the hidden values are independent of
+// one another: their chains overlap, and one image's (785 multiply-adds) is
+// nothing beside the pass.
+Work Hidden_layer_work(int P) { return {785.0 * P, 0, 0, 0, {}, 0, P}; }
+// 785 independent rows, each a seed and then P - 1 steps; W1's 785 P doubles.
+Work W1_filling_work(int P) { return {0, 785.0 * (P - 1), 785, 0, {0, P - 1.0, 1, 0}, 8.0 * 785 * P, P}; }
+// A training step waits for the one before: the ten output sums over j = 0..P
+// read W2 as the last step left it; then the sigmoid, the error
+// ((t - o) o)(1 - o), times the rate, the step of W2's row 0 and its add: six
+// operations counted at a multiply-add's latency.
+Work Epoch_step_work(int P) { return {20.0 * (P + 1), 0, 0, 10, {P + 1.0 + 6, 0, 0, 1}, 0, P}; }
+// The tests classify one image at a time, as the research times them: each
+// image's chain is paid in turn. Its longest chain: the last neuron's sum over
+// its 785 inputs, after that weight's seed and P - 1 steps where W1 is
+// regenerated, then the output sums over j = 0..P and the sigmoid.
 Work Test_image_work(int P, int algorithm) {
-    Work w{785.0 * P + 10.0 * (P + 1), 0, 0, 10};
+    Work w{785.0 * P + 10.0 * (P + 1), 0, 0, 10, {785.0 + P + 1, 0, 0, 1}, 0, P};
     if (algorithm == 2 || algorithm == 4) {
         w.sines = 785;
         w.steps = 785.0 * (P - 1);
     } else if (algorithm == 1) {
         w.sines = 785.0 * P;
         w.steps = 785.0 * P * (P - 1) / 2;
+    }
+    if (algorithm != 3) {
+        w.chain.seeds = 1;
+        w.chain.steps = P - 1.0;
     }
     return w;
 }
@@ -525,9 +691,9 @@ void Set_counters(benchmark::State& state, double seconds, const Work& work, Ari
     state.counters["limit_ms"] = limit * 1e3;
     state.counters["ratio"] = seconds / limit;
     if (const Kernel_costs* vector = Vector_costs_of(arithmetic); vector && vector->Complete()) {
-        const double vector_limit = work.Limit_ns(*vector) * 1e-9;
-        state.counters["vector_limit_ms"] = vector_limit * 1e3;
-        state.counters["vector_ratio"] = seconds / vector_limit;
+        const Vector_limit vector_limit = Vector_limit_of(work, *vector, *Chain_costs_of(arithmetic));
+        state.counters["vector_limit_ms"] = vector_limit.seconds * 1e3;
+        state.counters["vector_ratio"] = seconds / vector_limit.seconds;
     }
 }
 
@@ -771,6 +937,18 @@ void Register() {
         vector("vector/float/logistic_step_785_chains", BM_vector_logistic_step<float>);
         vector("vector/float/seed_785_rows", BM_vector_seed<float>);
         vector("vector/float/exp_sigmoid_arguments", BM_vector_exp<float>);
+        vector("vector/double/multiply_add_chain", BM_vector_multiply_add_chain<double>);
+        vector("vector/double/logistic_step_chain", BM_vector_step_chain<double>);
+        vector("vector/double/seed_chain", BM_vector_seed_chain<double>);
+        vector("vector/double/sigmoid_chain", BM_vector_sigmoid_chain<double>);
+        vector("vector/float/multiply_add_chain", BM_vector_multiply_add_chain<float>);
+        vector("vector/float/logistic_step_chain", BM_vector_step_chain<float>);
+        vector("vector/float/seed_chain", BM_vector_seed_chain<float>);
+        vector("vector/float/sigmoid_chain", BM_vector_sigmoid_chain<float>);
+        for (int P : {25, 200})
+            benchmark::RegisterBenchmark((std::string("vector/store_w1") + suffix).c_str(), BM_store_w1)
+                ->Arg(P)
+                ->MinTime(0.5);
     };
     kernels("");
 
@@ -863,6 +1041,11 @@ void Print_costs(const char* name, const Kernel_costs& c, const char* sine, cons
                 c.sine, exp, c.exp);
 }
 
+void Print_chain_costs(const char* name, const Chain_costs& c) {
+    std::printf("%s: multiply-add %.2f ns, logistic step %.2f ns, seed %.1f ns, sigmoid %.1f ns\n", name, c.mac,
+                c.step, c.seed, c.sigmoid);
+}
+
 #ifdef QUORBEL_BENCH_BLAS
 const Row* Find_row(const std::string& stage, int P) {
     const auto found = Table_index.find(stage + "/" + std::to_string(P));
@@ -892,9 +1075,8 @@ void Print_blas_table() {
                 pass_time = Time_text(pass->seconds);
                 ratio = text;
             }
-            const Kernel_costs& vector = *Vector_costs_of(a);
-            const double limit_seconds = (Hidden_layer_work(P) * N_train).Limit_ns(vector) * 1e-9;
-            const std::string limit = vector.mac > 0 ? Time_text(limit_seconds) : "";
+            const Vector_limit sums = Vector_limit_of(Hidden_layer_work(P) * N_train, *Vector_costs_of(a), *Chain_costs_of(a));
+            const std::string limit = Vector_costs_of(a)->mac > 0 ? Time_text(sums.seconds) : "";
             std::printf("| %s | %d | %s | %s | %s | %s |\n", Arithmetic_name(a), P, Time_text(blas->second).c_str(),
                         pass_time.c_str(), ratio.c_str(), limit.c_str());
         }
@@ -906,32 +1088,46 @@ void Print_blas_table() {
 void Print_table() {
     const Kernel_costs& vd = Vector_costs_double;
     const Kernel_costs& vf = Vector_costs_float;
-    if (!Costs.Complete() || !vd.Complete() || !vf.Complete())
+    if (!Costs.Complete() || !vd.Complete() || !vf.Complete() || !Chain_costs_double.Complete() ||
+        !Chain_costs_float.Complete())
         std::printf("\nThe kernels did not all run: some limits below lack their costs.\n");
     std::printf("\nProcessor: %s\n", Processor_name().c_str());
     Print_costs("x87 kernels", Costs, "sinl", "expl");
     std::printf("Vector kernels (%s), per value:\n", Vector_width_note().c_str());
     Print_costs("  double", vd, "seed", "exp");
     Print_costs("  float", vf, "seed", "exp");
-    std::printf("\nx87 limit: a stage's work at the x87 kernels' costs. Vector limit (double and float): the same\n"
-                "work at the vector kernels' costs, as fast as the machine's widest vectors do it.\n\n");
-    std::printf("| Stage | P | Time | x87 limit | Ratio | Vector limit | Ratio | ns per hidden multiply-add |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("Vector chains (one register, each operation waiting for the last), per operation:\n");
+    Print_chain_costs("  double", Chain_costs_double);
+    Print_chain_costs("  float", Chain_costs_float);
+    std::printf("Writing W1's 785 x P doubles:");
+    for (const auto& [P, cost] : Store_costs) std::printf(" P = %d %.3f ns per byte", P, cost);
+    std::printf("\n\nx87 limit: a stage's work at the x87 kernels' costs. Throughput (double and float): the same\n"
+                "work at the vector kernels' costs, as fast as the machine's widest vectors do it. Vector limit:\n"
+                "the largest of that, the stage's longest chain of dependent operations at the chains' costs, and\n"
+                "the time to write what it stores; which one it is stands beside it.\n\n");
+    std::printf("| Stage | P | Time | x87 limit | Ratio | Throughput | Ratio | Vector limit | Ratio |"
+                " ns per hidden multiply-add |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const Row& row : Table) {
         char mac[32] = "";
         if (row.ns_per_mac > 0) std::snprintf(mac, sizeof mac, "%.3f", row.ns_per_mac);
         const double limit = row.work.Limit_ns() * 1e-9;
-        std::string vector_limit, vector_ratio;
+        std::string throughput, throughput_ratio, vector_limit, vector_ratio;
         if (const Kernel_costs* vector = Vector_costs_of(row.arithmetic)) {
             const double seconds = row.work.Limit_ns(*vector) * 1e-9;
+            const Vector_limit all = Vector_limit_of(row.work, *vector, *Chain_costs_of(row.arithmetic));
             char ratio[32];
             std::snprintf(ratio, sizeof ratio, "%.2f", row.seconds / seconds);
-            vector_limit = Time_text(seconds);
+            throughput = Time_text(seconds);
+            throughput_ratio = ratio;
+            std::snprintf(ratio, sizeof ratio, "%.2f", row.seconds / all.seconds);
+            vector_limit = Time_text(all.seconds) + " (" + all.bound + ")";
             vector_ratio = ratio;
         }
-        std::printf("| %s%s | %d | %s | %s | %.2f | %s | %s | %s |\n", row.stage.c_str(),
+        std::printf("| %s%s | %d | %s | %s | %.2f | %s | %s | %s | %s | %s |\n", row.stage.c_str(),
                     row.note.empty() ? "" : (" (" + row.note + ")").c_str(), row.P, Time_text(row.seconds).c_str(),
-                    Time_text(limit).c_str(), row.seconds / limit, vector_limit.c_str(), vector_ratio.c_str(), mac);
+                    Time_text(limit).c_str(), row.seconds / limit, throughput.c_str(), throughput_ratio.c_str(),
+                    vector_limit.c_str(), vector_ratio.c_str(), mac);
     }
     Print_blas_table();
     std::fflush(stdout);
@@ -953,6 +1149,11 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+#ifdef QUORBEL_BENCH_BLAS
+    // One thread, from the start: OpenBLAS's pool of threads otherwise waits
+    // busily beside every stage, and the stages share the processor with it.
+    openblas_set_num_threads(1);
+#endif
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

@@ -67,6 +67,16 @@ struct Kernels {
     void (*seeds)(int count, T A, T B, const Constants<T>& c, T* out) = nullptr;
     // out[i] = exp(x[i]) for i < count (a multiple of lanes).
     void (*exps)(const T* x, int count, const Constants<T>& c, T* out) = nullptr;
+    // The same operations as dependent chains in one register, for the
+    // latencies a stage's longest chain waits on:
+    // sum[l] = the sum over i < Inputs of y[i] * w[i * lanes + l], in order;
+    void (*multiply_add_chain)(const T* y, const T* w, T* sum) = nullptr;
+    // `steps` steps of each of the lanes of w, one after the other;
+    void (*step_chain)(T* w, T r, int steps) = nullptr;
+    // `count` seeds, each angle from the seed before: x = l + A sin(((x / 784) pi) / B);
+    void (*seed_chain)(int count, T A, T B, const Constants<T>& c, T* out) = nullptr;
+    // `count` sigmoids, each of the one before: x = 1 / (1 + e^-x).
+    void (*sigmoid_chain)(T* x, int count, const Constants<T>& c) = nullptr;
 };
 
 template <class T>

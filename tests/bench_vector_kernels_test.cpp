@@ -108,4 +108,38 @@ TYPED_TEST(Vector_kernels_test, Exponentials_are_those_of_the_portable_exp) {
         ASSERT_TRUE(Same_bits(out[i], Portable_math<T>::Exp(x[i]))) << "x " << x[i];
 }
 
+// The chain kernels time latencies, but they must still do the stages' own
+// operations: each lane against the portable formulas, one after the other.
+TYPED_TEST(Vector_kernels_test, Chains_do_the_portable_operations_in_turn) {
+    using T = TypeParam;
+    using M = Portable_math<T>;
+    const Kernels<T> k = Widest<T>();
+    const Constants<T> c = Make_constants<T>();
+    const int L = k.lanes;
+    std::vector<T> y(Inputs), w(static_cast<std::size_t>(Inputs) * L), sum(L);
+    for (int i = 0; i < Inputs; ++i) {
+        y[i] = static_cast<T>(i % 256) / T(255);
+        for (int l = 0; l < L; ++l) w[i * L + l] = static_cast<T>(std::sin(0.37 * i + 1.3 * l));
+    }
+    k.multiply_add_chain(y.data(), w.data(), sum.data());
+    std::vector<T> steps(L), sigmoids(L), seeds(L);
+    for (int l = 0; l < L; ++l) steps[l] = static_cast<T>(0.1 + 0.05 * l), sigmoids[l] = static_cast<T>(l - 3);
+    const std::vector<T> steps_start = steps, sigmoids_start = sigmoids;
+    const T r = T(1.885), A = T(0.7), B = T(0.5);
+    k.step_chain(steps.data(), r, 40);
+    k.sigmoid_chain(sigmoids.data(), 9, c);
+    k.seed_chain(7, A, B, c, seeds.data());
+    for (int l = 0; l < L; ++l) {
+        T acc = 0, step = steps_start[l], sigmoid = sigmoids_start[l], x = static_cast<T>(l);
+        for (int i = 0; i < Inputs; ++i) acc = y[i] * w[i * L + l] + acc;
+        for (int t = 0; t < 40; ++t) step = M::Step(step, r);
+        for (int n = 0; n < 9; ++n) sigmoid = M::Sigmoid(sigmoid);
+        for (int n = 0; n < 7; ++n) x = static_cast<T>(l) + A * M::Sin(((x / T(784)) * c.pi) / B);
+        EXPECT_TRUE(Same_bits(acc, sum[l])) << "sum, lane " << l;
+        EXPECT_TRUE(Same_bits(step, steps[l])) << "steps, lane " << l;
+        EXPECT_TRUE(Same_bits(sigmoid, sigmoids[l])) << "sigmoids, lane " << l;
+        EXPECT_TRUE(Same_bits(x, seeds[l])) << "seeds, lane " << l;
+    }
+}
+
 }  // namespace
