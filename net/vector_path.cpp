@@ -55,33 +55,45 @@ std::string Level_name(Level level) {
     return "scalar";
 }
 
-template <>
-const Vector_kernels<double>* Kernels_of<double>(Level level) {
-    if (level > Best_level()) return nullptr;
-    switch (level) {
-        case Level::Scalar: return nullptr;
-        case Level::Base: return detail::Base_double();
-#ifdef QUORBEL_VECTOR_X86_WIDE
-        case Level::Avx2: return detail::Avx2_double();
-        case Level::Avx512: return detail::Avx512_double();
-#endif
-        default: return nullptr;
-    }
-}
+namespace {
 
+// Each level's table of T, declared in net/vector_levels.h.
+template <class T>
+struct Tables;
 template <>
-const Vector_kernels<float>* Kernels_of<float>(Level level) {
+struct Tables<double> {
+    static const Vector_kernels<double>* Base() { return detail::Base_double(); }
+#ifdef QUORBEL_VECTOR_X86_WIDE
+    static const Vector_kernels<double>* Avx2() { return detail::Avx2_double(); }
+    static const Vector_kernels<double>* Avx512() { return detail::Avx512_double(); }
+#endif
+};
+template <>
+struct Tables<float> {
+    static const Vector_kernels<float>* Base() { return detail::Base_float(); }
+#ifdef QUORBEL_VECTOR_X86_WIDE
+    static const Vector_kernels<float>* Avx2() { return detail::Avx2_float(); }
+    static const Vector_kernels<float>* Avx512() { return detail::Avx512_float(); }
+#endif
+};
+
+}  // namespace
+
+template <class T>
+const Vector_kernels<T>* Kernels_of(Level level) {
     if (level > Best_level()) return nullptr;
     switch (level) {
         case Level::Scalar: return nullptr;
-        case Level::Base: return detail::Base_float();
+        case Level::Base: return Tables<T>::Base();
 #ifdef QUORBEL_VECTOR_X86_WIDE
-        case Level::Avx2: return detail::Avx2_float();
-        case Level::Avx512: return detail::Avx512_float();
+        case Level::Avx2: return Tables<T>::Avx2();
+        case Level::Avx512: return Tables<T>::Avx512();
 #endif
         default: return nullptr;
     }
 }
+template const Vector_kernels<double>* Kernels_of<double>(Level level);
+template const Vector_kernels<float>* Kernels_of<float>(Level level);
 
 template <class T>
 const Vector_kernels<T>* Kernels() {

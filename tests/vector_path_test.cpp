@@ -110,6 +110,27 @@ struct Vector_path : ::testing::Test {
 using Device_types = ::testing::Types<double, float>;
 TYPED_TEST_SUITE(Vector_path, Device_types);
 
+// Every level's `kernel` on x against `scalar` on each value: the same bits and
+// the same status flags raised.
+template <class T>
+void Expect_every_level_gives(const std::vector<T>& x, T (*scalar)(T), void (*Vector_kernels<T>::*kernel)(const T*, int, T*),
+                              const char* name) {
+    std::vector<T> want;
+    Clear_float_status();
+    for (T v : x) want.push_back(scalar(v));
+    const int scalar_faults = Raised_float_faults();
+    for (Level level : Vector_levels()) {
+        SCOPED_TRACE(vector_path::Level_name(level));
+        std::vector<T> lanes(x.size());
+        Clear_float_status();
+        (vector_path::Kernels_of<T>(level)->*kernel)(x.data(), static_cast<int>(x.size()), lanes.data());
+        EXPECT_EQ(Raised_float_faults(), scalar_faults);
+        const auto want_bits = Bits_of(want.data(), static_cast<int>(x.size()));
+        const auto got_bits = Bits_of(lanes.data(), static_cast<int>(x.size()));
+        for (std::size_t n = 0; n < x.size(); ++n) ASSERT_EQ(got_bits[n], want_bits[n]) << name << "(" << x[n] << ")";
+    }
+}
+
 TYPED_TEST(Vector_path, SineOfEveryLaneIsTheScalarSine) {
     using T = TypeParam;
     std::vector<T> x;
@@ -122,19 +143,10 @@ TYPED_TEST(Vector_path, SineOfEveryLaneIsTheScalarSine) {
                 inf, -inf, std::numeric_limits<T>::quiet_NaN()})
         x.push_back(v);
     x.push_back(1);  // a part vector at the end
-    std::vector<T> scalar;
-    Clear_float_status();
-    for (T v : x) scalar.push_back(Portable_math<T>::Sin(v));
-    const int scalar_faults = Raised_float_faults();  // infinity's: its reduction is invalid
+    // Infinity's reduction is invalid, in the lanes as in the scalar sine.
+    Expect_every_level_gives<T>(x, &Portable_math<T>::Sin, &Vector_kernels<T>::Sin, "sin");
     for (Level level : Vector_levels()) {
         SCOPED_TRACE(vector_path::Level_name(level));
-        std::vector<T> lanes(x.size());
-        Clear_float_status();
-        vector_path::Kernels_of<T>(level)->Sin(x.data(), static_cast<int>(x.size()), lanes.data());
-        EXPECT_EQ(Raised_float_faults(), scalar_faults);
-        const auto want = Bits_of(scalar.data(), static_cast<int>(x.size()));
-        const auto got = Bits_of(lanes.data(), static_cast<int>(x.size()));
-        for (std::size_t n = 0; n < x.size(); ++n) ASSERT_EQ(got[n], want[n]) << "sin(" << x[n] << ")";
         // A NaN among finite values raises nothing, as in the scalar sine.
         const T some[] = {T(0.5), std::numeric_limits<T>::quiet_NaN(), T(-2)};
         T out[3];
@@ -157,20 +169,7 @@ TYPED_TEST(Vector_path, ExponentialOfEveryLaneIsTheScalarExponential) {
     std::mt19937 random{5};
     std::uniform_real_distribution<T> any(-limit, limit);
     for (int n = 0; n < 1000; ++n) x.push_back(any(random));
-    std::vector<T> scalar;
-    Clear_float_status();
-    for (T v : x) scalar.push_back(Portable_math<T>::Exp(v));
-    const int scalar_faults = Raised_float_faults();
-    for (Level level : Vector_levels()) {
-        SCOPED_TRACE(vector_path::Level_name(level));
-        std::vector<T> lanes(x.size());
-        Clear_float_status();
-        vector_path::Kernels_of<T>(level)->Exp(x.data(), static_cast<int>(x.size()), lanes.data());
-        EXPECT_EQ(Raised_float_faults(), scalar_faults);
-        const auto want = Bits_of(scalar.data(), static_cast<int>(x.size()));
-        const auto got = Bits_of(lanes.data(), static_cast<int>(x.size()));
-        for (std::size_t n = 0; n < x.size(); ++n) ASSERT_EQ(got[n], want[n]) << "exp(" << x[n] << ")";
-    }
+    Expect_every_level_gives<T>(x, &Portable_math<T>::Exp, &Vector_kernels<T>::Exp, "exp");
 }
 
 TYPED_TEST(Vector_path, W1AndTheThreeSourcesPassesAreTheScalarOnes) {
