@@ -173,6 +173,7 @@ struct Row_tile {
 template <class T>
 void Hidden_sums(const T* y, int P, Row<T>& source, T* sums) {
     if (P <= 0) return;
+    if (vector_path::Hidden_sums(y, P, source, sums)) return;
     const Network_state& s = source.s;
     const T r = static_cast<T>(s.r), A = static_cast<T>(s.A), B = static_cast<T>(s.B);
     for (int j = 1; j <= P; ++j) sums[j] = 0;

@@ -291,72 +291,241 @@ void Stored_sums_4(const T* const* y, const double* w1, int P, T* const* sums) {
     Stored_sums_of<T, Stored_images, QUORBEL_VECTOR_BYTES == 64 ? 4 : 2>(y, w1, P, sums);
 }
 
-// tile[u * L + b], the weight of neuron j0 + u at row i0 + b, added into acc[u]
-// row by row, each sum in the order of its rows.
-template <class T, int G>
-void Add_tile(const T* y, int i0, const T* tile, T (&acc)[G]) {
-    const int rows = Y_max + 1 - i0 < L<T> ? Y_max + 1 - i0 : L<T>;
-    for (int b = 0; b < rows; ++b) {
-        const T yb = y[i0 + b];
-        for (int u = 0; u < G; ++u) acc[u] = yb * tile[u * L<T> + b] + acc[u];
+// A register's lanes in blocks of 16 bytes: the unit of the cheap two-source
+// shuffles of SSE2, AVX2, AVX-512 and NEON.
+template <class T>
+inline constexpr int Block_lanes = 16 / static_cast<int>(sizeof(T));
+
+// Lane l of the even (parity 0) or odd half of the pair a, b: within each span,
+// the even or odd units of a, then those of b. Stage D of Transpose takes
+// single lanes within each block (D < Block_lanes), then whole blocks within
+// the register: the shuffles that take an immediate operand (shufps,
+// shuff32x4 and their kin, NEON's uzp1 and uzp2).
+template <class T, int D>
+constexpr int Unzip_lane(int l, int parity) {
+    constexpr int unit = D < Block_lanes<T> ? 1 : Block_lanes<T>, span = D < Block_lanes<T> ? Block_lanes<T> : L<T>;
+    constexpr int half = span / unit / 2;
+    const int position = l % span / unit, from_b = position >= half ? 1 : 0;
+    return from_b * L<T> + l / span * span + (2 * (position - from_b * half) + parity) * unit + l % unit;
+}
+
+template <class T, int D, std::size_t... I>
+[[gnu::always_inline]] inline void Unzip(V<T>& a, V<T>& b, std::index_sequence<I...>) {
+    const V<T> even = __builtin_shufflevector(a, b, Unzip_lane<T, D>(I, 0)...);
+    const V<T> odd = __builtin_shufflevector(a, b, Unzip_lane<T, D>(I, 1)...);
+    a = even;
+    b = odd;
+}
+
+// tile[u][b] becomes tile[b][u]. Stage D pairs the vectors whose indices differ
+// in bit D and moves one bit of the lane's index into the vector's index and
+// bit D of the vector's into the lane's; after log2(L) stages (D = 1, 2, .. L
+// / 2) vector b holds lane b of every vector, in order. Values move; nothing
+// is computed.
+template <class T, int D = 1>
+[[gnu::always_inline]] inline void Transpose(V<T> (&tile)[L<T>]) {
+#pragma GCC unroll 16
+    for (int k = 0; k < L<T>; ++k)
+        if ((k & D) == 0) Unzip<T, D>(tile[k], tile[k + D], std::make_index_sequence<L<T>>{});
+    if constexpr (2 * D < L<T>) Transpose<T, 2 * D>(tile);
+}
+
+// y[first .. first + L - 1], the rows beyond 784 taking y[784]: with the
+// weights of row 784 there, their products are row 784's own.
+template <class T>
+V<T> Inputs_from(const T* y, int first) {
+    if (first + L<T> <= Y_max + 1) return Load(y + first);
+    V<T> v = {};
+    for (int l = 0; l < L<T>; ++l) v[l] = y[first + l <= Y_max ? first + l : Y_max];
+    return v;
+}
+
+// products[u] holds neuron u's terms y[i] * W1(i, u) of L rows, a row a lane:
+// multiplied while the rows are lanes, each takes one vector of y and no
+// broadcast. Turned, each row's L terms are one vector, and the first `rows`
+// of them are added in order into acc, whose lanes are the L neurons' sums:
+// the scalar code's product and sum for each row and neuron, the neurons side
+// by side.
+template <class T>
+[[gnu::always_inline]] inline V<T> Add_tile(int rows, V<T> (&products)[L<T>], V<T> acc) {
+    Transpose<T>(products);
+    if (rows == L<T>) {
+#pragma GCC unroll 16
+        for (int b = 0; b < L<T>; ++b) acc = products[b] + acc;
+    } else {  // the last rows, up to 784
+#pragma GCC unroll 16
+        for (int b = 0; b < L<T>; ++b)
+            if (b < rows) acc = products[b] + acc;
+    }
+    return acc;
+}
+
+// Sums kept as tiles of L neurons, into sums[0 .. n - 1].
+template <class T>
+void Store_sums(const V<T>* tiles, int n, T* sums) {
+    for (int j = 0; j < n; j += L<T>) {
+        T lanes[L<T>];
+        Store(lanes, tiles[j / L<T>]);
+        for (int l = 0; l < L<T> && j + l < n; ++l) sums[j + l] = lanes[l];
     }
 }
 
-// portable::Value for one group: each of the G weights of a row from its own
-// seed, then j0 - 1 steps for all, then one more step for each later neuron;
-// the lanes are L rows.
+// portable::Value for one group, L rows at a time: each of the G weights of a
+// row from its own seed, then j0 - 1 steps for all, then one more step for each
+// later neuron. The G vectors are then the group's tiles of L neurons, zero
+// weights beyond G. The steps' G chains stay in registers (the loops over them
+// unrolled: GCC keeps an array in registers only when every index is constant).
 template <class T, int G>
 void Value_group(const T* y, int j0, T r, T A, T B, T* sums) {
-    T acc[G] = {};
-    alignas(64) T tile[G * L<T>];
+    constexpr int Lanes = L<T>, Tiles = (G + Lanes - 1) / Lanes;
+    V<T> acc[Tiles] = {};
     const V<T> rv = Splat<T>(r);
-    for (int i0 = 0; i0 <= Y_max; i0 += L<T>) {
-        V<T> w[G];
+    for (int i0 = 0; i0 <= Y_max; i0 += Lanes) {
+        V<T> seeds[G];
         for (int u = 0; u < G; ++u) {
             Int<T> rows = Rows_from<T>(i0);
             asm("" : "+m"(rows));  // each weight forms its own seed
-            w[u] = Seed_lanes<T>(rows, A, B);
+            seeds[u] = Seed_lanes<T>(rows, A, B);
         }
-        for (int t = 1; t < j0; ++t)
-            for (int u = 0; u < G; ++u) w[u] = Step_lanes<T>(w[u], rv);
-        for (int extra = 1; extra < G; ++extra)
-            for (int u = extra; u < G; ++u) w[u] = Step_lanes<T>(w[u], rv);
-        for (int u = 0; u < G; ++u) Store(tile + u * L<T>, w[u]);
-        Add_tile<T, G>(y, i0, tile, acc);
+        V<T> w[Tiles][Lanes] = {};
+#pragma GCC unroll 16
+        for (int u = 0; u < G; ++u) w[u / Lanes][u % Lanes] = seeds[u];
+        for (int t = 1; t < j0; ++t) {
+#pragma GCC unroll 16
+            for (int u = 0; u < G; ++u) w[u / Lanes][u % Lanes] = Step_lanes<T>(w[u / Lanes][u % Lanes], rv);
+        }
+#pragma GCC unroll 16
+        for (int extra = 1; extra < G; ++extra) {
+#pragma GCC unroll 16
+            for (int u = extra; u < G; ++u) w[u / Lanes][u % Lanes] = Step_lanes<T>(w[u / Lanes][u % Lanes], rv);
+        }
+        const V<T> inputs = Inputs_from<T>(y, i0);
+#pragma GCC unroll 16
+        for (int u = 0; u < G; ++u) w[u / Lanes][u % Lanes] = inputs * w[u / Lanes][u % Lanes];
+        const int rows = Y_max + 1 - i0 < Lanes ? Y_max + 1 - i0 : Lanes;
+#pragma GCC unroll 2
+        for (int k = 0; k < Tiles; ++k) acc[k] = Add_tile<T>(rows, w[k], acc[k]);
     }
-    for (int u = 0; u < G; ++u) sums[u] = acc[u];
+    Store_sums<T>(acc, G, sums);
 }
 
-// portable::Column for one group: column j0 from the seeds (j0 = 1) or from
-// the column kept, then each next one; four vectors of rows advance together.
-template <class T, int G>
-void Column_group(const T* y, int j0, T r, T A, T B, T* column, T* sums) {
-    constexpr int Lanes = L<T>, Blocks = 4;
-    T acc[G] = {};
-    alignas(64) T tile[Blocks][G * Lanes];
-    const V<T> rv = Splat<T>(r);
-    for (int i0 = 0; i0 <= Y_max; i0 += Blocks * Lanes) {
-        V<T> w[Blocks];
-        for (int k = 0; k < Blocks; ++k) {
-            w[k] = j0 == 1 ? Seed_lanes<T>(Rows_from<T>(i0 + k * Lanes), A, B)
-                           : Step_lanes<T>(Load(column + i0 + k * Lanes), rv);
-            Store(tile[k], w[k]);
+// Vectors of rows that walk the neurons together in Column_sums and Row_sums:
+// a step waits for two products and a difference, so that many independent
+// chains keep the multipliers busy; as many as the registers hold (32 in
+// AVX-512, 16 otherwise).
+inline constexpr int Walk_vectors = QUORBEL_VECTOR_BYTES == 64 ? 10 : 5;
+// Tiles of L neurons formed before they are turned and added: two, so that
+// the sums of one tile need not wait for the other's adds.
+inline constexpr int Walk_tiles = 2;
+template <class T>
+inline constexpr int Walk_rows = Walk_vectors * L<T>;
+// The rows a walk covers: 785 rounded up to whole walks.
+template <class T>
+inline constexpr int Walked_rows = (Y_max / Walk_rows<T> + 1) * Walk_rows<T>;
+static_assert(Walked_rows<float> <= Vector_column_rows && Walked_rows<double> <= Vector_column_rows,
+              "the column holds every walk");
+
+// Rows i0 .. i0 + Walk_rows - 1 (those beyond 784 repeat row 784) take a run of
+// n neurons, w holding the run's first neuron's weights: each next neuron's are
+// one step of the one before's, and the last neuron's stay in w. The weights
+// are formed Walk_tiles tiles of L neurons at a time (a part tile's other
+// weights zero), then each row vector's tiles are turned and added, rows in
+// order, into sums[k], the sums of the run's neurons k L .. k L + L - 1.
+template <class T>
+void Walk(const T* y, int i0, V<T> (&weights)[Walk_vectors], V<T> rv, int n, V<T>* sums) {
+    constexpr int Lanes = L<T>, R = Walk_vectors, Chunk = Walk_tiles * Lanes;
+    V<T> w[R], inputs[R], products[R][Chunk];
+#pragma GCC unroll 16
+    for (int v = 0; v < R; ++v) {
+        w[v] = weights[v];
+        inputs[v] = Inputs_from<T>(y, i0 + v * Lanes);
+    }
+    for (int j = 0; j < n; j += Chunk) {
+        const int m = n - j < Chunk ? n - j : Chunk;
+        for (int u = 0; u < m; ++u) {
+#pragma GCC unroll 16
+            for (int v = 0; v < R; ++v) products[v][u] = inputs[v] * w[v];
+            if (j + u + 1 == n) break;  // the run's last neuron: no step beyond it
+#pragma GCC unroll 16
+            for (int v = 0; v < R; ++v) w[v] = Step_lanes<T>(w[v], rv);
         }
-        for (int u = 1; u < G; ++u)
-            for (int k = 0; k < Blocks; ++k) {
-                w[k] = Step_lanes<T>(w[k], rv);
-                Store(tile[k] + u * Lanes, w[k]);
+        const int tiles = (m + Lanes - 1) / Lanes;
+        for (int u = m; u < tiles * Lanes; ++u)
+            for (int v = 0; v < R; ++v) products[v][u] = V<T>{};
+        V<T> acc[Walk_tiles];
+#pragma GCC unroll 4
+        for (int k = 0; k < Walk_tiles; ++k) acc[k] = k < tiles ? sums[j / Lanes + k] : V<T>{};
+        for (int v = 0; v < R; ++v) {
+            const int first = i0 + v * Lanes;
+            if (first > Y_max) break;
+            const int rows = Y_max + 1 - first < Lanes ? Y_max + 1 - first : Lanes;
+#pragma GCC unroll 4
+            for (int k = 0; k < Walk_tiles; ++k) {
+                if (k == tiles) break;
+                V<T> tile[Lanes];
+#pragma GCC unroll 16
+                for (int b = 0; b < Lanes; ++b) tile[b] = products[v][k * Lanes + b];
+                acc[k] = Add_tile<T>(rows, tile, acc[k]);
             }
-        for (int k = 0; k < Blocks; ++k) {
-            Store(column + i0 + k * Lanes, w[k]);
-            if (i0 + k * Lanes <= Y_max) Add_tile<T, G>(y, i0 + k * Lanes, tile[k], acc);
         }
+#pragma GCC unroll 4
+        for (int k = 0; k < Walk_tiles; ++k)
+            if (k < tiles) sums[j / Lanes + k] = acc[k];
     }
-    for (int u = 0; u < G; ++u) sums[u] = acc[u];
+#pragma GCC unroll 16
+    for (int v = 0; v < R; ++v) weights[v] = w[v];
 }
 
-// Column_group's last blocks of rows end beyond row 784, at most at 13 * 64.
-static_assert(Vector_column_rows >= (Y_max / (4 * L<float>) + 1) * 4 * L<float>, "the column holds every block");
+// The sums of P neurons as tiles of L.
+template <class T>
+using Sum_tiles = V<T>[P_limit / L<T> + 1];
+
+// portable::Column: one column kept, taken by runs of Walk_tiles * L neurons
+// (a run's sums and the column are all it keeps). The first run starts from
+// the seeds, formed for every row side by side into the column; each later one
+// from one step of the column the run before left.
+template <class T>
+void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
+    constexpr int Lanes = L<T>, R = Walk_vectors, Run = Walk_tiles * Lanes;
+    alignas(64) T column[Vector_column_rows];
+    for (int i0 = 0; i0 < Walked_rows<T>; i0 += Lanes) Store(column + i0, Seed_lanes<T>(Rows_from<T>(i0), A, B));
+    const V<T> rv = Splat<T>(r);
+    for (int j0 = 0; j0 < P; j0 += Run) {
+        const int n = P - j0 < Run ? P - j0 : Run;
+        V<T> run_sums[Walk_tiles] = {};
+        for (int i0 = 0; i0 <= Y_max; i0 += Walk_rows<T>) {
+            V<T> w[R];
+#pragma GCC unroll 16
+            for (int v = 0; v < R; ++v) {
+                const V<T> kept = Load(column + i0 + v * Lanes);
+                w[v] = j0 == 0 ? kept : Step_lanes<T>(kept, rv);
+            }
+            Walk<T>(y, i0, w, rv, n, run_sums);
+#pragma GCC unroll 16
+            for (int v = 0; v < R; ++v) Store(column + i0 + v * Lanes, w[v]);
+        }
+        Store_sums<T>(run_sums, n, sums + 1 + j0);
+    }
+}
+
+// portable::Row: every row's weights from its seed, all P neurons in one walk.
+// On the vector path it keeps the P sums, Walk_rows rows' weights and the
+// tiles being formed, Walk_vectors * Walk_tiles * L * L values of T (20 KB in
+// float with AVX-512, 10 KB in double): more than the scalar code's one weight
+// of each of its 8 rows, for the rows side by side.
+template <class T>
+void Row_sums(const T* y, int P, T r, T A, T B, T* sums) {
+    constexpr int Lanes = L<T>, R = Walk_vectors;
+    Sum_tiles<T> tiles = {};
+    const V<T> rv = Splat<T>(r);
+    for (int i0 = 0; i0 <= Y_max; i0 += Walk_rows<T>) {
+        V<T> w[R];
+#pragma GCC unroll 16
+        for (int v = 0; v < R; ++v) w[v] = Seed_lanes<T>(Rows_from<T>(i0 + v * Lanes), A, B);
+        Walk<T>(y, i0, w, rv, P, tiles);
+    }
+    Store_sums<T>(tiles, P, sums + 1);
+}
 
 // The groups of portable::Hidden_sums: at most Group_limit neurons, sizes as
 // even as they go.
@@ -400,25 +569,10 @@ struct Value_kernel {
     static void Run(const T* y, int j0, T r, T A, T B, T* sums) { Value_group<T, G>(y, j0, r, A, B, sums); }
 };
 
-template <class T, int G>
-struct Column_kernel {
-    static void Run(const T* y, int j0, T r, T A, T B, T* column, T* sums) {
-        Column_group<T, G>(y, j0, r, A, B, column, sums);
-    }
-};
-
 template <class T>
 void Value_sums(const T* y, int P, T r, T A, T B, T* sums) {
     In_groups(P, sums, [&](int j0, int G, T* group_sums) {
         With_group_size<T, Value_kernel>(G, y, j0, r, A, B, group_sums);
-    });
-}
-
-template <class T>
-void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
-    alignas(64) T column[Vector_column_rows];
-    In_groups(P, sums, [&](int j0, int G, T* group_sums) {
-        With_group_size<T, Column_kernel>(G, y, j0, r, A, B, static_cast<T*>(column), group_sums);
     });
 }
 
@@ -633,7 +787,7 @@ V<T> Exp_of(V<T> x) {
 template <class T>
 const Vector_kernels<T>* Table(const char* isa) {
     static const Vector_kernels<T> table{isa,           L<T>,           &Input<T>,       &Stored_sums<T>, &Stored_sums_4<T>,
-                                         &Column_sums<T>, &Value_sums<T>, &Outputs<T>,     &Update_W2<T>,
+                                         &Column_sums<T>, &Value_sums<T>, &Row_sums<T>, &Outputs<T>,     &Update_W2<T>,
                                          &W1_column<T>,   &Lane_by_lane<T, Sin_of<T>>, &Lane_by_lane<T, Exp_of<T>>,
                                          &W1_rows<T>};
     return &table;

@@ -22,6 +22,8 @@ template <class T>
 struct Column;
 template <class T>
 struct Value;
+template <class T>
+struct Row;
 }  // namespace portable
 
 namespace vector_path {
@@ -85,6 +87,14 @@ bool Hidden_sums(const T* y, int P, portable::Value<T>& source, T* sums) {
     const auto* k = Hook_kernels<T>();
     const Network_state& s = source.s;
     if (k) k->Value_sums(y, P, static_cast<T>(s.r), static_cast<T>(s.A), static_cast<T>(s.B), sums);
+    return k != nullptr;
+}
+
+template <class T>
+bool Hidden_sums(const T* y, int P, portable::Row<T>& source, T* sums) {
+    const auto* k = Hook_kernels<T>();
+    const Network_state& s = source.s;
+    if (k) k->Row_sums(y, P, static_cast<T>(s.r), static_cast<T>(s.A), static_cast<T>(s.B), sums);
     return k != nullptr;
 }
 

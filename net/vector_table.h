@@ -32,6 +32,9 @@ struct Vector_kernels {
     // it, in their groups: one column kept, or every weight from its seed.
     void (*Column_sums)(const T* y, int P, T r, T A, T B, T* sums);
     void (*Value_sums)(const T* y, int P, T r, T A, T B, T* sums);
+    // The same row by row as portable::Row does it: each row's weights from
+    // its seed, one step after another.
+    void (*Row_sums)(const T* y, int P, T r, T A, T B, T* sums);
     // outputs[k] for k = 0..9: the sigmoid of the sum over j = 0..P of
     // (T)hidden[j] * (T)w2[j][k], W2's rows of ten doubles one after the other.
     void (*Outputs)(const double* hidden, const double* w2, int P, T* outputs);

@@ -172,24 +172,39 @@ TYPED_TEST(Vector_path, ExponentialOfEveryLaneIsTheScalarExponential) {
     Expect_every_level_gives<T>(x, &Portable_math<T>::Exp, &Vector_kernels<T>::Exp, "exp");
 }
 
-TYPED_TEST(Vector_path, W1AndTheThreeSourcesPassesAreTheScalarOnes) {
-    for (int P : {1, 7, 16, 17, 25, 33, 200}) {
+// The four sources of W1 and their passes on one image.
+template <class T>
+struct Source_pass {
+    const char* name;
+    std::vector<std::uint64_t> (Vector_path<T>::*pass)(const Image_record&);
+};
+template <class T>
+std::vector<Source_pass<T>> Sources() {
+    return {{"Algorithm-3's stored matrix", &Vector_path<T>::template Pass<portable::Stored>},
+            {"Algorithm-2's column", &Vector_path<T>::template Pass<portable::Column>},
+            {"Algorithm-1's values", &Vector_path<T>::template Pass<portable::Value>},
+            {"Algorithm-4's rows", &Vector_path<T>::template Pass<portable::Row>}};
+}
+
+// P = 1, 7, 16, 17, 25, 32, 33 and 200 end the groups of Algorithm-1 and the
+// walks of Algorithm-2 and 4 (runs of two tiles of L neurons) in part tiles of
+// every width, or in whole ones.
+TYPED_TEST(Vector_path, W1AndTheSourcesPassesAreTheScalarOnes) {
+    const auto sources = Sources<TypeParam>();
+    for (int P : {1, 7, 16, 17, 25, 32, 33, 200}) {
         SCOPED_TRACE(P);
         std::vector<Image_record> images = {this->Random_image(), this->Random_image()};
         images[1].fill(255);  // every weight counts
         images[1][0] = 1;
-        std::vector<std::uint64_t> w1, passes;
+        std::vector<std::vector<std::uint64_t>> passes;
+        std::vector<std::uint64_t> w1;
         {
             Level_chosen scalar(Level::Scalar);
             this->Prepare(P);
             w1 = this->W1_bits();
             this->Stale_columns_beyond_P();
-            for (const Image_record& image : images) {
-                for (const auto& layers : {this->template Pass<portable::Stored>(image),
-                                           this->template Pass<portable::Column>(image),
-                                           this->template Pass<portable::Value>(image)})
-                    passes.insert(passes.end(), layers.begin(), layers.end());
-            }
+            for (const Image_record& image : images)
+                for (const auto& source : sources) passes.push_back((this->*source.pass)(image));
         }
         for (Level level : Vector_levels()) {
             SCOPED_TRACE(vector_path::Level_name(level));
@@ -198,18 +213,11 @@ TYPED_TEST(Vector_path, W1AndTheThreeSourcesPassesAreTheScalarOnes) {
             ASSERT_EQ(this->W1_bits(), w1);
             this->Stale_columns_beyond_P();
             std::size_t at = 0;
-            for (const Image_record& image : images) {
-                for (const char* name : {"Algorithm-3's stored", "Algorithm-2's column", "Algorithm-1's value"}) {
-                    SCOPED_TRACE(name);
-                    const auto layers = name[10] == '3'   ? this->template Pass<portable::Stored>(image)
-                                        : name[10] == '2' ? this->template Pass<portable::Column>(image)
-                                                          : this->template Pass<portable::Value>(image);
-                    const std::vector<std::uint64_t> want(passes.begin() + static_cast<std::ptrdiff_t>(at),
-                                                          passes.begin() + static_cast<std::ptrdiff_t>(at + layers.size()));
-                    EXPECT_EQ(layers, want);
-                    at += layers.size();
+            for (const Image_record& image : images)
+                for (const auto& source : sources) {
+                    SCOPED_TRACE(source.name);
+                    EXPECT_EQ((this->*source.pass)(image), passes[at++]);
                 }
-            }
         }
     }
 }
