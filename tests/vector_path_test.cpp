@@ -1,6 +1,6 @@
 // The vector path of double and float against the scalar path, bit for bit, at
 // every level this processor runs (each forced in turn): the sine lane by lane,
-// W1, the three sources' passes, and the fh and training stages. The P are
+// W1, the four sources' passes, and the fh and training stages. The P are
 // chosen to end in part vectors of every width (2, 4, 8 and 16 lanes) and to
 // change the group sizes at 16 and 17.
 #include <gtest/gtest.h>
@@ -97,14 +97,22 @@ struct Vector_path : ::testing::Test {
         for (int i = 0; i <= Y_max; ++i)
             for (int j = s.P + 1; j <= P_limit; ++j) s.W1[i][j] = std::numeric_limits<double>::infinity();
     }
-    // The layers of one pass, which raises no fault.
+    // The layers of one pass and the faults it raised.
     template <template <class> class Source>
-    std::vector<std::uint64_t> Pass(const Image_record& image) {
+    std::pair<int, std::vector<std::uint64_t>> Pass_and_faults(const Image_record& image) {
         Source<T> source{s};
         Clear_float_status();
         portable::Forward_pass<T>(s, image, source);
-        EXPECT_EQ(Raised_float_faults(), 0);
-        return Layers();
+        const int faults = Raised_float_faults();
+        Clear_float_status();
+        return {faults, Layers()};
+    }
+    // The layers of one pass, which raises no fault.
+    template <template <class> class Source>
+    std::vector<std::uint64_t> Pass(const Image_record& image) {
+        const auto [faults, layers] = Pass_and_faults<Source>(image);
+        EXPECT_EQ(faults, 0);
+        return layers;
     }
 };
 using Device_types = ::testing::Types<double, float>;
@@ -220,6 +228,50 @@ TYPED_TEST(Vector_path, W1AndTheSourcesPassesAreTheScalarOnes) {
                 }
         }
     }
+}
+
+// Weights whose steps overflow after a few neurons (r = 1e30 in double, 1e10
+// in float): each regenerated source raises on the vector path the faults
+// that the scalar path raises, and no more (no step beyond neuron P, no term
+// of a lane beyond the last neuron or row), with the same layers.
+TYPED_TEST(Vector_path, RegeneratedWeightsThatOverflowRaiseWhatTheScalarPathRaises) {
+    using T = TypeParam;
+    using Result = std::pair<int, std::vector<std::uint64_t>>;
+    using Pass_of = Result (Vector_path<T>::*)(const Image_record&);
+    const std::pair<const char*, Pass_of> sources[] = {
+        {"Algorithm-2's column", &Vector_path<T>::template Pass_and_faults<portable::Column>},
+        {"Algorithm-1's values", &Vector_path<T>::template Pass_and_faults<portable::Value>},
+        {"Algorithm-4's rows", &Vector_path<T>::template Pass_and_faults<portable::Row>}};
+    // No pixel zero: where a weight overflows, its term is an infinity, not
+    // the invalid 0 * infinity that would hide a lane's fault behind the scalar ones.
+    Image_record image{};
+    image[0] = 1;
+    for (int k = 1; k <= Y_max; ++k) image[k] = static_cast<std::uint8_t>(1 + k % 250);
+    bool some_fault = false, some_clean = false;
+    for (int P : {1, 2, 3, 4, 5, 6, 9, 17}) {
+        SCOPED_TRACE(P);
+        std::vector<Result> scalar;
+        {
+            Level_chosen chosen(Level::Scalar);
+            this->Prepare(P);
+            this->s.r = std::is_same_v<T, float> ? 1e10 : 1e30;
+            for (const auto& source : sources) scalar.push_back((this->*source.second)(image));
+        }
+        for (const Result& result : scalar) (result.first ? some_fault : some_clean) = true;
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            Level_chosen chosen(level);
+            this->Prepare(P);
+            this->s.r = std::is_same_v<T, float> ? 1e10 : 1e30;
+            for (std::size_t k = 0; k < std::size(sources); ++k) {
+                SCOPED_TRACE(sources[k].first);
+                const Result result = (this->*sources[k].second)(image);
+                EXPECT_EQ(result.first, scalar[k].first);
+                EXPECT_EQ(result.second, scalar[k].second);
+            }
+        }
+    }
+    EXPECT_TRUE(some_fault && some_clean) << "the P chosen lie on both sides of the overflow";
 }
 
 // fh's two passes and training's cache and epochs, through the stages' own entry points.
