@@ -427,10 +427,14 @@ static_assert(Walked_rows<float> <= Vector_column_rows && Walked_rows<double> <=
 
 // Rows i0 .. i0 + Walk_rows - 1 (those beyond 784 repeat row 784) take a run of
 // n neurons, w holding the run's first neuron's weights: each next neuron's are
-// one step of the one before's, and the last neuron's stay in w. The weights
-// are formed Walk_tiles tiles of L neurons at a time (a part tile's other
-// weights zero), then each row vector's tiles are turned and added, rows in
-// order, into sums[k], the sums of the run's neurons k L .. k L + L - 1.
+// one step of the one before's, and the last neuron's stay in w. Their terms
+// are formed Walk_tiles tiles of L neurons at a time (a part tile's others
+// zero) and stored, since the tiles of so many vectors of rows do not fit the
+// registers; then each row vector's tiles are turned and added, rows in order,
+// into sums[k], the sums of the run's neurons k L .. k L + L - 1. The terms,
+// not the weights, are stored: y is then read once per vector of rows, where
+// a broadcast load of each y[i] would wait on the tiles' stores whenever its
+// address matched one of theirs in the low 12 bits.
 template <class T>
 void Walk(const T* y, int i0, V<T> (&weights)[Walk_vectors], V<T> rv, int n, V<T>* sums) {
     constexpr int Lanes = L<T>, R = Walk_vectors, Chunk = Walk_tiles * Lanes;

@@ -74,28 +74,28 @@ bool Hidden_sums(const T* y, int P, portable::Stored<T>& source, T* sums) {
     return k != nullptr;
 }
 
+// The sums of a source that regenerates W1 from r, A and B, by its kernel.
+template <class T>
+bool Regenerated_sums(void (*Vector_kernels<T>::*kernel)(const T*, int, T, T, T, T*), const T* y, int P,
+                      const Network_state& s, T* sums) {
+    const auto* k = Hook_kernels<T>();
+    if (k) (k->*kernel)(y, P, static_cast<T>(s.r), static_cast<T>(s.A), static_cast<T>(s.B), sums);
+    return k != nullptr;
+}
+
 template <class T>
 bool Hidden_sums(const T* y, int P, portable::Column<T>& source, T* sums) {
-    const auto* k = Hook_kernels<T>();
-    const Network_state& s = source.s;
-    if (k) k->Column_sums(y, P, static_cast<T>(s.r), static_cast<T>(s.A), static_cast<T>(s.B), sums);
-    return k != nullptr;
+    return Regenerated_sums(&Vector_kernels<T>::Column_sums, y, P, source.s, sums);
 }
 
 template <class T>
 bool Hidden_sums(const T* y, int P, portable::Value<T>& source, T* sums) {
-    const auto* k = Hook_kernels<T>();
-    const Network_state& s = source.s;
-    if (k) k->Value_sums(y, P, static_cast<T>(s.r), static_cast<T>(s.A), static_cast<T>(s.B), sums);
-    return k != nullptr;
+    return Regenerated_sums(&Vector_kernels<T>::Value_sums, y, P, source.s, sums);
 }
 
 template <class T>
 bool Hidden_sums(const T* y, int P, portable::Row<T>& source, T* sums) {
-    const auto* k = Hook_kernels<T>();
-    const Network_state& s = source.s;
-    if (k) k->Row_sums(y, P, static_cast<T>(s.r), static_cast<T>(s.A), static_cast<T>(s.B), sums);
-    return k != nullptr;
+    return Regenerated_sums(&Vector_kernels<T>::Row_sums, y, P, source.s, sums);
 }
 
 // The inputs and raw sums of Stored_images training images formed together

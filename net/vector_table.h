@@ -10,8 +10,8 @@
 // scalar code gives.
 #include <cstdint>
 
-// Rows of a padded column of W1: 785 rounded up to whole blocks of four
-// vectors of the widest kind (16 floats).
+// Rows of a padded column of W1: 785 rounded up beyond the last of the vector
+// kernels' walks of rows on every instruction set (net/vector_kernels.h checks it).
 inline constexpr int Vector_column_rows = 832;
 
 // Images whose sums Stored_sums_images forms together.
