@@ -2,6 +2,7 @@
 // The frame every stage runs in: its status label aqua while it works and black
 // after, an optional one-second pause, its own button disabled while it runs.
 #include "frame/duration.h"
+#include "frame/float_checks.h"
 #include "frame/program.h"
 
 struct Stage {
@@ -37,3 +38,40 @@ void Pump_when_due(Program& p, Date_time& mark, Progress&& show_progress) {
 inline void Pump_when_due(Program& p, Date_time& mark) {
     Pump_when_due(p, mark, [] {});
 }
+
+// Pumping by time before each item, as Pump_when_due does it, with the same
+// clock reads; the exact comparison in whole milliseconds runs only when the
+// elapsed time comes near the interval.
+//
+// The loops that use it clear the status flags once, before the first item, and
+// it clears them again after the window's events ran: each item's check leaves
+// them clear (or ends the loop), and nothing else between two items raises them,
+// so every item starts with clear flags as if it cleared them itself.
+class Pump_by_time {
+public:
+    Pump_by_time(Program& p, Date_time& mark) : p_(p), mark_(mark) { Read_interval(); }
+
+    void Before_item() {
+        Before_item([] {});
+    }
+    // The same, with before_events() run just before the window's events.
+    template <class Before_events>
+    void Before_item(Before_events&& before_events) {
+        const Date_time now = p_.ui.Now();
+        // Below interval_ms + 0.5 the elapsed time rounds to at most the interval.
+        if (static_cast<long double>(now - mark_) * Ms_per_day < limit_) return;
+        if (Exceeds(now, mark_, p_.s.Refresh_interval)) {
+            before_events();
+            p_.ui.Pump_events();
+            Clear_float_status();  // whatever the events did, the next item starts clean
+            mark_ = p_.ui.Now();
+            Read_interval();
+        }
+    }
+
+private:
+    void Read_interval() { limit_ = static_cast<long double>(Duration_ms(p_.s.Refresh_interval)) + 0.5L; }
+    Program& p_;
+    Date_time& mark_;
+    long double limit_;
+};

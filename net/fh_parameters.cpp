@@ -80,29 +80,44 @@ void Range_of_image(Program& p, int n) {
 
 // On the vector path the sums of Stored_images images are formed together; the
 // images then go on one by one as above. Should the sums of a group raise a
-// fault, its images are formed again one by one, which finds the image.
+// fault, its images are formed again one by one, which finds the image. s.Y
+// holds each image's inputs wherever the one-by-one pass leaves them seen: at
+// the window's events (the image before), at a fault and at the end; the
+// images between take no copy. The status flags are cleared where something
+// may have raised them (the window's events, the progress report), since a
+// clear costs more than an image's range.
 template <class R>
 bool Range_pass_in_groups(Program& p) {
     Network_state& s = p.s;
     const Vector_kernels<R>* kernels = vector_path::Kernels<R>();
     if (!kernels || Counting_build) return false;
-    vector_path::Image_group<R> group;
+    vector_path::Image_group<R> group(*kernels, s, vector_path::Image_group<R>::Order::Stored);
+    Pump_by_time pump(p, s.Mark_time);
     for (int n0 = 1; n0 <= N_train; n0 += Stored_images) {
+        const std::uint8_t* records[Stored_images];
+        for (int m = 0; m < Stored_images; ++m) records[m] = s.Train_images[n0 + m].data();
         Clear_float_status();
-        for (int m = 0; m < Stored_images; ++m) kernels->Input(s.Train_images[n0 + m].data(), group.y[m]);
-        group.Form_sums(*kernels, s);
+        group.Form_sums(records, Stored_images);
         if (Raised_float_faults()) {
             for (int m = 0; m < Stored_images; ++m) Range_of_image<R>(p, n0 + m);
             continue;
         }
         for (int m = 0; m < Stored_images; ++m) {
-            Pump_when_due(p, s.Mark_time);
-            Clear_float_status();  // whatever the window's events did
+            const int n = n0 + m;
+            pump.Before_item([&] {
+                if (m > 0) group.Inputs_of(m - 1, s.Y.data());
+            });
             s.Hidden[0] = s.Hidden_max[0] = s.Hidden_min[0] = 1;
-            for (int i = 0; i <= Y_max; ++i) s.Y[i] = group.y[m][i];
-            for (int j = 1; j <= s.P; ++j) s.Hidden[j] = group.sums[m][j];
-            Widen_range(p, n0 + m);
+            group.Sums_of(m, s.Hidden.data());
+            try {
+                Widen_range(p, n);
+            } catch (...) {
+                group.Inputs_of(m, s.Y.data());
+                throw;
+            }
+            if (n % Training_images_per_report == 0) Clear_float_status();
         }
+        group.Inputs_of(Stored_images - 1, s.Y.data());
     }
     return true;
 }
@@ -121,6 +136,24 @@ void Range_pass(Program& p) {
     With_arithmetic(p.options.Arithmetic, [&](auto real) { Range_pass_in<typename decltype(real)::type>(p); });
 }
 
+// The raw sums of images 1..images in T-pattern order into rows of P + 1 on
+// the vector path, Stored_images at a time (the last group in part); their
+// faults are checked after all of them, as on the scalar path.
+template <class R>
+bool Mean_sums_in_groups(const Network_state& s, int images, R* sums) {
+    const Vector_kernels<R>* kernels = vector_path::Kernels<R>();
+    if (!kernels || Counting_build) return false;
+    vector_path::Image_group<R> group(*kernels, s, vector_path::Image_group<R>::Order::T_pattern);
+    for (int n0 = 1; n0 <= images; n0 += Stored_images) {
+        const int count = images - n0 + 1 < Stored_images ? images - n0 + 1 : Stored_images;
+        const std::uint8_t* records[Stored_images];
+        for (int m = 0; m < count; ++m) records[m] = s.Train_images[n0 + m].data();
+        group.Form_sums(records, count);
+        for (int m = 0; m < count; ++m) group.Sums_of(m, sums + static_cast<std::size_t>(n0 + m - 1) * (s.P + 1));
+    }
+    return true;
+}
+
 // The raw sums of images 1..1000 are computed image by image (each image is
 // reordered and converted once); the means are then formed neuron by neuron, in
 // image order, exactly as a neuron-outer loop forms them.
@@ -131,14 +164,16 @@ void Portable_mean_pass(Program& p) {
     constexpr int Mean_images = 1000;
     R* sums = reinterpret_cast<R*>(p.cache.Values.get());  // as in the x87 pass, the cache is free until training
     const int row = s.P + 1;
-    portable::Stored<R> source{s};
     Clear_float_status();
-    for (int n = 1; n <= Mean_images; ++n) {
-        Image_record reordered;
-        Apply_T_pattern(s, s.Train_images[n], reordered);
-        R y[Y_max + 1];
-        portable::Input(reordered, y);
-        portable::Hidden_sums(y, s.P, source, sums + static_cast<std::size_t>(n - 1) * row);
+    if (!Mean_sums_in_groups<R>(s, Mean_images, sums)) {
+        portable::Stored<R> source{s};
+        for (int n = 1; n <= Mean_images; ++n) {
+            Image_record reordered;
+            Apply_T_pattern(s, s.Train_images[n], reordered);
+            R y[Y_max + 1];
+            portable::Input(reordered, y);
+            portable::Hidden_sums(y, s.P, source, sums + static_cast<std::size_t>(n - 1) * row);
+        }
     }
     Check_float_status([&] {
         for (int n = 1; n <= Mean_images; ++n)

@@ -14,9 +14,14 @@
 // reassociated. Lanes beyond the last neuron hold zero weights, and lanes
 // beyond the last row repeat row 784: neither raises a status flag that the
 // real lanes do not raise already.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "net/vector_table.h"
 #include "state/dimensions.h"
@@ -201,43 +206,114 @@ template <class T>
     return Splat<T>(1) - t;
 }
 
+// (T)b / (T)255 for the bytes b of L lanes, without the division: 1 / 255 is
+// the byte 00000001 repeated, so Hi = 2^-8 + 2^-16 + ... (two terms in float,
+// five in double) holds its first terms, and Lo = 256^-terms / 255 the rest,
+// rounded once. b * Hi is exact (8 bits by 9 in float, by 33 in double). The
+// quotient b / 255 repeats b's bits with period 8, so it lies at least 1/510
+// of an ulp from any rounding boundary, and b * Lo errs by far less: the sum's
+// one rounding gives the quotient's bits, for every byte (the tests compare
+// all 256 with the division). A table of the 256 quotients would cost a load
+// per pixel instead of three operations per L of them.
+template <class T>
+struct Byte_quotient {
+    static constexpr int Terms = sizeof(T) == 4 ? 2 : 5;
+    static constexpr T Hi = [] {
+        T hi = 0, term = 1;
+        for (int k = 0; k < Terms; ++k) hi += term /= 256;
+        return hi;
+    }();
+    static constexpr T Lo = [] {
+        T scale = 1;
+        for (int k = 0; k < Terms; ++k) scale /= 256;
+        return scale / 255;  // (1 / 256^Terms) / 255, one rounding: scale is a power of two
+    }();
+};
+
+// L bytes as L 32-bit integers. GCC 12 converts a vector of bytes one lane at
+// a time, so the x86 sets widen them with their own instructions.
+template <class T>
+[[gnu::always_inline]] inline Int<T> Widened(const std::uint8_t* bytes) {
+    Int<T> integers;
+#if defined(__AVX512F__) && QUORBEL_VECTOR_BYTES == 64
+    if constexpr (L<T> == 16) {
+        const __m512i wide = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+        std::memcpy(&integers, &wide, sizeof integers);
+    } else {
+        const __m256i wide = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)));
+        std::memcpy(&integers, &wide, sizeof integers);
+    }
+#elif defined(__AVX2__) && QUORBEL_VECTOR_BYTES == 32
+    if constexpr (L<T> == 8) {
+        const __m256i wide = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)));
+        std::memcpy(&integers, &wide, sizeof integers);
+    } else {
+        std::int32_t four;
+        std::memcpy(&four, bytes, sizeof four);
+        const __m128i wide = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(four));
+        std::memcpy(&integers, &wide, sizeof integers);
+    }
+#elif defined(__SSE2__) && QUORBEL_VECTOR_BYTES == 16
+    std::int32_t word = 0;
+    std::memcpy(&word, bytes, L<T>);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    std::memcpy(&integers, &wide, sizeof integers);
+#else
+    typename Lanes_of<T>::Bytes b;
+    std::memcpy(&b, bytes, sizeof b);
+    integers = __builtin_convertvector(b, Int<T>);
+#endif
+    return integers;
+}
+
+template <class T>
+[[gnu::always_inline]] inline V<T> Input_lanes(const std::uint8_t* bytes_at) {
+#if defined(__AVX512DQ__) && QUORBEL_VECTOR_BYTES == 64
+    V<T> b;
+    if constexpr (sizeof(T) == 8) {  // 64-bit integers convert in one instruction, 32-bit ones in two halves
+        const __m512i wide = _mm512_cvtepu8_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes_at)));
+        Mask<T> integers;
+        std::memcpy(&integers, &wide, sizeof integers);
+        b = __builtin_convertvector(integers, V<T>);
+    } else {
+        b = __builtin_convertvector(Widened<T>(bytes_at), V<T>);
+    }
+#else
+    const V<T> b = __builtin_convertvector(Widened<T>(bytes_at), V<T>);
+#endif
+    return b * Splat<T>(Byte_quotient<T>::Hi) + b * Splat<T>(Byte_quotient<T>::Lo);
+}
+
 template <class T>
 void Input(const std::uint8_t* record, T* y) {
     y[0] = 1;
-    const V<T> divisor = Splat<T>(255);
     static_assert(Y_max % (L<T> > 16 ? 16 : L<T>) == 0, "the pixels fill whole vectors");
-    for (int i = 1; i <= Y_max; i += L<T>) {
-        typename Lanes_of<T>::Bytes bytes;
-        std::memcpy(&bytes, record + i, sizeof bytes);
-        Store(y + i, __builtin_convertvector(bytes, V<T>) / divisor);
-    }
+    for (int i = 1; i <= Y_max; i += L<T>) Store(y + i, Input_lanes<T>(record + i));
 }
 
-// K vectors of neurons, n of them real, for `Images` images at once (y[m],
-// sums[m]): each weight vector is loaded once for all of them. The first K - 1
-// vectors are whole, the last one has `last` of its L lanes (1 to L), the
-// others zero weights. Its doubles beyond the last neuron are read from W1's
-// next row, whose doubles they are, but cleared bit by bit before they are
-// numbers: a NaN or an infinity there raises nothing. Row 784, the last one of
-// W1, is read lane by lane.
-template <class T, int K, int Images>
-void Stored_chunk(const T* const* y, const double* w1, int n, T* const* sums) {
+// One image: K vectors of neurons, n of them real, each a chain of 785
+// dependent additions. The first K - 1 vectors are whole, the last one has
+// `last` of its L lanes (1 to L), the others zero weights. Its doubles beyond
+// the last neuron are read from W1's next row, whose doubles they are, but
+// cleared bit by bit before they are numbers: a NaN or an infinity there raises
+// nothing. Row 784, the last one of W1, is read lane by lane. The loops over K
+// are unrolled so that the sums stay in registers.
+template <class T, int K>
+void Stored_chunk(const T* y, const double* w1, int n, T* sums) {
     constexpr int Lanes = L<T>;
     using Stored = typename Lanes_of<T>::Stored;
     using Stored_mask = typename Lanes_of<T>::Stored_mask;
     const int last = n - (K - 1) * Lanes;
     Stored_mask keep;
     for (int l = 0; l < Lanes; ++l) keep[l] = l < last ? -1 : 0;
-    V<T> acc[Images][K] = {};
+    V<T> acc[K] = {};
     const auto add_row = [&](int i, const Stored& last_weights) {
         const double* row = w1 + static_cast<std::ptrdiff_t>(i) * P_limit;
-        V<T> w[K];
-        for (int k = 0; k < K - 1; ++k) w[k] = Load_stored<T>(row + k * Lanes);
-        w[K - 1] = __builtin_convertvector(last_weights, V<T>);
-        for (int m = 0; m < Images; ++m) {
-            const V<T> yi = Splat<T>(y[m][i]);
-            for (int k = 0; k < K; ++k) acc[m][k] = yi * w[k] + acc[m][k];
-        }
+        const V<T> yi = Splat<T>(y[i]);
+#pragma GCC unroll 8
+        for (int k = 0; k < K - 1; ++k) acc[k] = yi * Load_stored<T>(row + k * Lanes) + acc[k];
+        acc[K - 1] = yi * __builtin_convertvector(last_weights, V<T>) + acc[K - 1];
     };
     for (int i = 0; i < Y_max; ++i) {
         Stored d;
@@ -247,48 +323,184 @@ void Stored_chunk(const T* const* y, const double* w1, int n, T* const* sums) {
     Stored d = {};
     for (int l = 0; l < last; ++l) d[l] = w1[static_cast<std::ptrdiff_t>(Y_max) * P_limit + (K - 1) * Lanes + l];
     add_row(Y_max, d);
-    for (int m = 0; m < Images; ++m) {
-        T out[K * Lanes];
-        for (int k = 0; k < K; ++k) Store(out + k * Lanes, acc[m][k]);
-        for (int u = 0; u < n; ++u) sums[m][u] = out[u];
-    }
+    T out[K * Lanes];
+#pragma GCC unroll 8
+    for (int k = 0; k < K; ++k) Store(out + k * Lanes, acc[k]);
+    for (int u = 0; u < n; ++u) sums[u] = out[u];
 }
 
-// `Most` vectors of neurons per sweep over the inputs: enough independent sums
-// to keep the adders busy, few enough to stay in registers.
-template <class T, int Images, int Most>
-void Stored_sums_of(const T* const* y, const double* w1, int P, T* const* sums) {
-    constexpr int Lanes = L<T>;
-    static_assert(Most <= 8);
-    for (int j = 0; j < P;) {
-        const int n = P - j < Most * Lanes ? P - j : Most * Lanes;
-        T* chunk_sums[Images];
-        for (int m = 0; m < Images; ++m) chunk_sums[m] = sums[m] + 1 + j;
-        const double* w = w1 + j;
-        switch ((n + Lanes - 1) / Lanes) {
-            case 1: Stored_chunk<T, 1, Images>(y, w, n, chunk_sums); break;
-            case 2: Stored_chunk<T, 2 < Most ? 2 : Most, Images>(y, w, n, chunk_sums); break;
-            case 3: Stored_chunk<T, 3 < Most ? 3 : Most, Images>(y, w, n, chunk_sums); break;
-            case 4: Stored_chunk<T, 4 < Most ? 4 : Most, Images>(y, w, n, chunk_sums); break;
-            case 5: Stored_chunk<T, 5 < Most ? 5 : Most, Images>(y, w, n, chunk_sums); break;
-            case 6: Stored_chunk<T, 6 < Most ? 6 : Most, Images>(y, w, n, chunk_sums); break;
-            case 7: Stored_chunk<T, 7 < Most ? 7 : Most, Images>(y, w, n, chunk_sums); break;
-            default: Stored_chunk<T, Most, Images>(y, w, n, chunk_sums); break;
-        }
+// Algorithm-3's sums of one image: the vectors of neurons in sweeps over the
+// inputs of at most eight vectors each, as even as they go, so that no sweep
+// is left with a single chain (P = 200 in double is 25 vectors: 7, 6, 6, 6).
+// At small P one sweep has few chains and their additions' latency bounds it.
+template <class T>
+void Stored_sums(const T* y, const double* w1, int P, T* sums) {
+    constexpr int Lanes = L<T>, Most = 8;
+    static constexpr void (*chunk[Most])(const T*, const double*, int, T*) = {
+        &Stored_chunk<T, 1>, &Stored_chunk<T, 2>, &Stored_chunk<T, 3>, &Stored_chunk<T, 4>,
+        &Stored_chunk<T, 5>, &Stored_chunk<T, 6>, &Stored_chunk<T, 7>, &Stored_chunk<T, 8>};
+    const int vectors = (P + Lanes - 1) / Lanes;
+    const int sweeps = (vectors + Most - 1) / Most;
+    const int size = vectors / sweeps, larger = vectors % sweeps;
+    for (int k = 0, j = 0; k < sweeps; ++k) {
+        const int K = size + (k < larger ? 1 : 0);
+        const int n = P - j < K * Lanes ? P - j : K * Lanes;
+        chunk[K - 1](y, w1 + j, n, sums + 1 + j);
         j += n;
     }
 }
 
+// Many images at once (fh's range and mean passes, training's hidden values):
+// the images are the lanes, so that no lane is lost whatever P is. A tile of
+// Image_vectors vectors of images by up to Tile_neurons neurons is summed in
+// registers, each weight broadcast to all the images of a vector: 4 x 6 in
+// double and 2 x 12 in float in the 32 registers of AVX-512, 2 x 5 in the 16 of
+// AVX2 and SSE2 (the inputs and a weight take the rest).
 template <class T>
-void Stored_sums(const T* y, const double* w1, int P, T* sums) {
-    Stored_sums_of<T, 1, 8>(&y, w1, P, &sums);
+inline constexpr int Image_vectors = QUORBEL_VECTOR_BYTES == 64 ? Stored_images / L<T> : 2;
+template <class T>
+inline constexpr int Tile_neurons = QUORBEL_VECTOR_BYTES == 64 ? 24 / Image_vectors<T> : 5;
+static_assert(Stored_images % (Image_vectors<float> * L<float>) == 0 &&
+                  Stored_images % (Image_vectors<double> * L<double>) == 0,
+              "the images fill whole tiles");
+
+// The tiles of neurons: at most Tile_neurons each, sizes as even as they go
+// (P = 25 in double: five of 5), tile(j0, n) for each.
+template <class T, class Tile>
+void Neuron_tiles(int P, Tile tile) {
+    const int tiles = (P + Tile_neurons<T> - 1) / Tile_neurons<T>;
+    const int size = P / tiles, larger = P % tiles;
+    for (int t = 0, j0 = 1; t < tiles; ++t) {
+        const int n = size + (t < larger ? 1 : 0);
+        tile(j0, n);
+        j0 += n;
+    }
 }
 
-// Four images: the four sums of a weight share its load. Four vectors of
-// neurons in the 32 registers of AVX-512, two in the 16 of AVX2 and SSE2.
 template <class T>
-void Stored_sums_4(const T* const* y, const double* w1, int P, T* const* sums) {
-    Stored_sums_of<T, Stored_images, QUORBEL_VECTOR_BYTES == 64 ? 4 : 2>(y, w1, P, sums);
+void Stored_pack(const double* w1, int P, T* packed) {
+    Neuron_tiles<T>(P, [&](int j0, int n) {
+        T* tile = packed + static_cast<std::ptrdiff_t>(j0 - 1) * (Y_max + 1);
+        for (int i = 0; i <= Y_max; ++i)
+            for (int u = 0; u < n; ++u) tile[i * n + u] = static_cast<T>(w1[static_cast<std::ptrdiff_t>(i) * P_limit + j0 - 1 + u]);
+    });
+}
+
+// Swaps the off-diagonal H x H blocks of each 2H x 2H block of the L x L
+// matrix whose rows are x (rows with bit H clear) and y (bit H set).
+template <class T, int H, std::size_t... l>
+[[gnu::always_inline]] inline void Swap_blocks(V<T>& x, V<T>& y, std::index_sequence<l...>) {
+    const V<T> low = __builtin_shufflevector(x, y, static_cast<int>(l & H ? L<T> + l - H : l)...);
+    const V<T> high = __builtin_shufflevector(x, y, static_cast<int>(l & H ? L<T> + l : l + H)...);
+    x = low;
+    y = high;
+}
+
+// rows[r][c] becomes rows[c][r]: one block swap per bit of the index.
+template <class T, int H = L<T> / 2>
+[[gnu::always_inline]] inline void Transpose(V<T> (&rows)[L<T>]) {
+#pragma GCC unroll 16
+    for (int r = 0; r < L<T>; ++r)
+        if (!(r & H)) Swap_blocks<T, H>(rows[r], rows[r + H], std::make_index_sequence<L<T>>{});
+    if constexpr (H > 1) Transpose<T, H / 2>(rows);
+}
+
+// Each image's inputs as Input forms them, L images by L pixels at a time
+// turned into L pixels by L images; L records are read at once, each from its
+// start to its end, which the processor's prefetching follows.
+template <class T>
+void Stored_inputs(const std::uint8_t* const* records, T* y) {
+    constexpr int Lanes = L<T>;
+    for (int m = 0; m < Stored_images; ++m) y[m] = 1;
+    for (int m0 = 0; m0 < Stored_images; m0 += Lanes)
+        for (int i0 = 1; i0 <= Y_max; i0 += Lanes) {
+            V<T> rows[Lanes];
+#pragma GCC unroll 16
+            for (int m = 0; m < Lanes; ++m) rows[m] = Input_lanes<T>(records[m0 + m] + i0);
+            Transpose<T>(rows);
+#pragma GCC unroll 16
+            for (int k = 0; k < Lanes; ++k) Store(y + (i0 + k) * Stored_images + m0, rows[k]);
+        }
+}
+
+#if defined(__AVX512F__) && QUORBEL_VECTOR_BYTES == 64
+// AVX-512 reads the pixels pixel by pixel at once: a gather gives each lane,
+// an image, 8 (double) or 4 (float) of its bytes, and byte k of every lane is
+// pixel i0 + k of L images, without a transposition. The addresses are
+// offsets from records[0], formed as integers.
+template <class T>
+void Stored_inputs_gathered(const std::uint8_t* const* records, T* y) {
+    constexpr int Lanes = L<T>, Pixels = sizeof(T) == 8 ? 8 : 4;
+    static_assert(Y_max % Pixels == 0, "the pixels fill whole gathers");
+    for (int m = 0; m < Stored_images; ++m) y[m] = 1;
+    const auto base = reinterpret_cast<std::intptr_t>(records[0]);
+    for (int m0 = 0; m0 < Stored_images; m0 += Lanes) {
+        long long low[8], high[8];
+        for (int l = 0; l < 8; ++l) {
+            low[l] = reinterpret_cast<std::intptr_t>(records[m0 + l]) - base;
+            high[l] = Lanes == 16 ? reinterpret_cast<std::intptr_t>(records[m0 + 8 + l]) - base : 0;
+        }
+        const __m512i low_at = _mm512_loadu_si512(low), high_at = _mm512_loadu_si512(high);
+        for (int i0 = 1; i0 <= Y_max; i0 += Pixels) {
+            const __m512i pixel = _mm512_set1_epi64(i0);
+            Mask<T> words;
+            if constexpr (sizeof(T) == 8) {
+                const __m512i q = _mm512_i64gather_epi64(_mm512_add_epi64(low_at, pixel), records[0], 1);
+                std::memcpy(&words, &q, sizeof words);
+            } else {
+                const __m256i a = _mm512_i64gather_epi32(_mm512_add_epi64(low_at, pixel), records[0], 1);
+                const __m256i b = _mm512_i64gather_epi32(_mm512_add_epi64(high_at, pixel), records[0], 1);
+                const __m512i q = _mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1);
+                std::memcpy(&words, &q, sizeof words);
+            }
+#pragma GCC unroll 8
+            for (int k = 0; k < Pixels; ++k) {
+                const V<T> b = __builtin_convertvector((words >> (8 * k)) & 255, V<T>);
+                Store(y + (i0 + k) * Stored_images + m0, b * Splat<T>(Byte_quotient<T>::Hi) + b * Splat<T>(Byte_quotient<T>::Lo));
+            }
+        }
+    }
+}
+#endif
+
+// A tile: Vectors vectors of images (y points at the first, rows of
+// Stored_images inputs, input i in row rows[i]) by N neurons (w, their packed
+// rows of N weights); each sum over i = 0..784 in order, y[i] * w + sum.
+template <class T, int Vectors, int N>
+void Stored_tile(const T* y, const std::int16_t* rows, const T* w, T* sums) {
+    V<T> acc[Vectors][N] = {};
+    for (int i = 0; i <= Y_max; ++i, w += N) {
+        const T* row = y + rows[i] * Stored_images;
+        V<T> yi[Vectors];
+#pragma GCC unroll 8
+        for (int a = 0; a < Vectors; ++a) yi[a] = Load(row + a * L<T>);
+#pragma GCC unroll 16
+        for (int u = 0; u < N; ++u) {
+            const V<T> wu = Splat<T>(w[u]);
+#pragma GCC unroll 8
+            for (int a = 0; a < Vectors; ++a) acc[a][u] = yi[a] * wu + acc[a][u];
+        }
+    }
+#pragma GCC unroll 16
+    for (int u = 0; u < N; ++u)
+#pragma GCC unroll 8
+        for (int a = 0; a < Vectors; ++a) Store(sums + u * Stored_images + a * L<T>, acc[a][u]);
+}
+
+template <class T, std::size_t... N>
+constexpr auto Stored_tile_table(std::index_sequence<N...>) {
+    return std::array{&Stored_tile<T, Image_vectors<T>, static_cast<int>(N) + 1>...};
+}
+
+template <class T>
+void Stored_sums_images(const T* y, const std::int16_t* rows, const T* packed, int P, T* sums) {
+    static constexpr auto tile = Stored_tile_table<T>(std::make_index_sequence<Tile_neurons<T>>{});
+    constexpr int Tile_images = Image_vectors<T> * L<T>;
+    Neuron_tiles<T>(P, [&](int j0, int n) {
+        const T* w = packed + static_cast<std::ptrdiff_t>(j0 - 1) * (Y_max + 1);
+        for (int m0 = 0; m0 < Stored_images; m0 += Tile_images)
+            tile[n - 1](y + m0, rows, w, sums + (j0 - 1) * Stored_images + m0);
+    });
 }
 
 // A register's lanes in blocks of 16 bytes: the unit of the cheap two-source
@@ -790,7 +1002,8 @@ V<T> Exp_of(V<T> x) {
 
 template <class T>
 const Vector_kernels<T>* Table(const char* isa) {
-    static const Vector_kernels<T> table{isa,           L<T>,           &Input<T>,       &Stored_sums<T>, &Stored_sums_4<T>,
+    static const Vector_kernels<T> table{isa,           L<T>,           &Input<T>,       &Stored_sums<T>,
+                                         &Stored_pack<T>, &Stored_inputs<T>, &Stored_sums_images<T>,
                                          &Column_sums<T>, &Value_sums<T>, &Row_sums<T>, &Outputs<T>,     &Update_W2<T>,
                                          &W1_column<T>,   &Lane_by_lane<T, Sin_of<T>>, &Lane_by_lane<T, Exp_of<T>>,
                                          &W1_rows<T>};

@@ -8,6 +8,7 @@
 // decline: a source without a vector kernel, the scalar level, or the build
 // that counts the work of the scalar code.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,22 +99,56 @@ bool Hidden_sums(const T* y, int P, portable::Row<T>& source, T* sums) {
     return Regenerated_sums(&Vector_kernels<T>::Row_sums, y, P, source.s, sums);
 }
 
-// The inputs and raw sums of Stored_images training images formed together
-// (fh's range pass, training's hidden values): y[m][0..784], sums[m][1..P].
+// The raw sums of many images, Stored_images at a time, the images as the
+// lanes (fh's range and mean passes, training's hidden values), their inputs
+// in stored order or in the T-pattern's. W1 and the T-pattern are read once,
+// when the group is made: they must not change while it is used.
 template <class T>
-struct Image_group {
+class Image_group {
+public:
     static_assert(N_train % Stored_images == 0, "the training images fill whole groups");
-    T y[Stored_images][Y_max + 1];
-    T sums[Stored_images][P_limit + 1];
-    void Form_sums(const Vector_kernels<T>& kernels, const Network_state& s) {
-        const T* inputs[Stored_images];
-        T* outputs[Stored_images];
-        for (int m = 0; m < Stored_images; ++m) {
-            inputs[m] = y[m];
-            outputs[m] = sums[m];
-        }
-        kernels.Stored_sums_images(inputs, &s.W1[0][1], s.P, outputs);
+    enum class Order { Stored, T_pattern };
+    Image_group(const Vector_kernels<T>& kernels, const Network_state& s, Order order)
+        : kernels_(kernels), P_(s.P), buffers_(std::make_unique<Buffers>()) {
+        kernels_.Stored_pack(&s.W1[0][1], P_, buffers_->packed);
+        // Apply_T_pattern's order: input i is the image's pixel rows_[i], and
+        // the inputs, formed from the stored images, are read in that order.
+        rows_[0] = 0;
+        for (int i = 1; i <= Y_max; ++i)
+            rows_[i] = static_cast<std::int16_t>(
+                order == Order::Stored ? i : (s.T_pattern[i].y - 1) * Image_side + s.T_pattern[i].x);
     }
+    // The inputs and sums of the stored images records[0 .. count - 1], 1 <=
+    // count <= Stored_images; the lanes beyond count repeat the last image,
+    // and so raise nothing it does not raise.
+    void Form_sums(const std::uint8_t* const* records, int count) {
+        const std::uint8_t* all[Stored_images];
+        for (int m = 0; m < Stored_images; ++m) all[m] = records[m < count ? m : count - 1];
+        kernels_.Stored_inputs(all, buffers_->y);
+        kernels_.Stored_sums_images(buffers_->y, rows_, buffers_->packed, P_, buffers_->sums);
+    }
+    // Image m's raw sum of neuron j, 1 <= j <= P.
+    T Sum(int m, int j) const { return buffers_->sums[(j - 1) * Stored_images + m]; }
+    // Image m's sums into sums[1..P].
+    template <class Out>
+    void Sums_of(int m, Out* sums) const {
+        for (int j = 1; j <= P_; ++j) sums[j] = Sum(m, j);
+    }
+    // Image m's inputs, in the group's order, into y[0..784].
+    void Inputs_of(int m, double* y) const {
+        for (int i = 0; i <= Y_max; ++i) y[i] = buffers_->y[rows_[i] * Stored_images + m];
+    }
+
+private:
+    struct Buffers {
+        alignas(64) T y[(Y_max + 1) * Stored_images];
+        alignas(64) T sums[P_limit * Stored_images];
+        alignas(64) T packed[(Y_max + 1) * P_limit];
+    };
+    const Vector_kernels<T>& kernels_;
+    int P_;
+    std::int16_t rows_[Y_max + 1];
+    std::unique_ptr<Buffers> buffers_;
 };
 
 // W2's rows of ten doubles lie one after the other.

@@ -14,8 +14,10 @@
 // kernels' walks of rows on every instruction set (net/vector_kernels.h checks it).
 inline constexpr int Vector_column_rows = 832;
 
-// Images whose sums Stored_sums_images forms together.
-inline constexpr int Stored_images = 4;
+// Images whose sums Stored_sums_images forms together, as the lanes of its
+// vectors: 32 fills whole vectors at every width and divides the 60000
+// training images.
+inline constexpr int Stored_images = 32;
 
 template <class T>
 struct Vector_kernels {
@@ -26,8 +28,17 @@ struct Vector_kernels {
     // sums[j] for j = 1..P: the sum over i = 0..784 of y[i] * (T)w1[i][j], from
     // W1's doubles, whose rows lie P_limit apart (w1 points at W1[0][1]).
     void (*Stored_sums)(const T* y, const double* w1, int P, T* sums);
-    // The same for Stored_images images at once: y[m] and sums[m].
-    void (*Stored_sums_images)(const T* const* y, const double* w1, int P, T* const* sums);
+    // W1's columns 1..P as T, in the tiles of neurons Stored_sums_images takes,
+    // each tile's rows one after the other: the tile of neurons j0 .. j0 + n - 1
+    // holds W1[i][j0 + u] at packed[(j0 - 1) * 785 + i * n + u]. 785 * P values.
+    void (*Stored_pack)(const double* w1, int P, T* packed);
+    // The inputs of Stored_images images (records[m], as Input forms them) pixel
+    // by pixel: y[i * Stored_images + m].
+    void (*Stored_inputs)(const std::uint8_t* const* records, T* y);
+    // The sums of Stored_images images at once from those inputs and the packed
+    // W1, the images as lanes: sums[(j - 1) * Stored_images + m] for j = 1..P,
+    // input i of the sums being pixel rows[i] (the T-pattern's order, or i).
+    void (*Stored_sums_images)(const T* y, const std::int16_t* rows, const T* packed, int P, T* sums);
     // The same from W1 regenerated as portable::Column and portable::Value do
     // it, in their groups: one column kept, or every weight from its seed.
     void (*Column_sums)(const T* y, int P, T r, T A, T B, T* sums);

@@ -17,41 +17,6 @@
 #include "net/portable_pass.h"
 #include "net/vector_path.h"
 
-namespace {
-
-// Pumping by time before each item, as Pump_when_due does it, with the same
-// clock reads; the exact comparison in whole milliseconds runs only when the
-// elapsed time comes near the interval.
-//
-// The loops that use it clear the status flags once, before the first item, and
-// it clears them again after the window's events ran: each item's check leaves
-// them clear (or ends the loop), and nothing else between two items raises them,
-// so every item starts with clear flags as if it cleared them itself.
-class Pump_by_time {
-public:
-    Pump_by_time(Program& p, Date_time& mark) : p_(p), mark_(mark) { Read_interval(); }
-
-    void Before_item() {
-        const Date_time now = p_.ui.Now();
-        // Below interval_ms + 0.5 the elapsed time rounds to at most the interval.
-        if (static_cast<long double>(now - mark_) * Ms_per_day < limit_) return;
-        if (Exceeds(now, mark_, p_.s.Refresh_interval)) {
-            p_.ui.Pump_events();
-            Clear_float_status();  // whatever the events did, the next item starts clean
-            mark_ = p_.ui.Now();
-            Read_interval();
-        }
-    }
-
-private:
-    void Read_interval() { limit_ = static_cast<long double>(Duration_ms(p_.s.Refresh_interval)) + 0.5L; }
-    Program& p_;
-    Date_time& mark_;
-    long double limit_;
-};
-
-}  // namespace
-
 void Update_W2(Network_state& s, int n, const double* hidden) {
     const auto& target = s.Train_targets[n];
     for (int k = 0; k <= N_max; ++k) {
@@ -165,37 +130,48 @@ void Hidden_values_done(Program& p, int n, const double* hidden) {
 
 // On the vector path the raw sums of Stored_images images are formed together,
 // then each image is normalised and checked as above. Should the sums of a
-// group raise a fault, its images are formed again one by one, which finds the image.
+// group raise a fault, its images are formed again one by one, which finds the
+// image. s.Y holds an image's inputs wherever the one-by-one pass leaves them
+// seen: at the window's events (the image before), at a fault and at the end.
 template <class R>
 bool Fill_hidden_cache_in_groups(Program& p, Pump_by_time& pump) {
     Network_state& s = p.s;
     const Vector_kernels<R>* kernels = vector_path::Kernels<R>();
     if (!kernels || Counting_build) return false;
-    vector_path::Image_group<R> group;
+    vector_path::Image_group<R> group(*kernels, s, vector_path::Image_group<R>::Order::T_pattern);
+    R max[P_limit + 1], min[P_limit + 1], mean[P_limit + 1];
+    for (int j = 1; j <= s.P; ++j) {
+        max[j] = static_cast<R>(s.Hidden_max[j]);
+        min[j] = static_cast<R>(s.Hidden_min[j]);
+        mean[j] = static_cast<R>(s.Hidden_mean[j]);
+    }
     for (int n0 = 1; n0 <= N_train; n0 += Stored_images) {
-        for (int m = 0; m < Stored_images; ++m) {
-            Image_record reordered;
-            Apply_T_pattern(s, s.Train_images[n0 + m], reordered);
-            kernels->Input(reordered.data(), group.y[m]);
-        }
-        group.Form_sums(*kernels, s);
+        const std::uint8_t* records[Stored_images];
+        for (int m = 0; m < Stored_images; ++m) records[m] = s.Train_images[n0 + m].data();
+        group.Form_sums(records, Stored_images);
         const bool faulty = Raised_float_faults() != 0;
         if (faulty) Clear_float_status();
         for (int m = 0; m < Stored_images; ++m) {
             const int n = n0 + m;
-            pump.Before_item();
+            pump.Before_item([&] {
+                if (!faulty && m > 0) group.Inputs_of(m - 1, s.Y.data());
+            });
             double* hidden = p.cache.Row_of(n, s.P);
             if (faulty) {
                 Hidden_of_training_image<R>(s, n, hidden);
-            } else {
-                for (int i = 0; i <= Y_max; ++i) s.Y[i] = group.y[m][i];
-                hidden[0] = 1;
-                for (int j = 1; j <= s.P; ++j)
-                    hidden[j] = portable::Fh(group.sums[m][j], static_cast<R>(s.Hidden_max[j]), static_cast<R>(s.Hidden_min[j]),
-                                             static_cast<R>(s.Hidden_mean[j]));
+                Hidden_values_done(p, n, hidden);
+                continue;
             }
-            Hidden_values_done(p, n, hidden);
+            hidden[0] = 1;
+            for (int j = 1; j <= s.P; ++j) hidden[j] = portable::Fh(group.Sum(m, j), max[j], min[j], mean[j]);
+            try {
+                Hidden_values_done(p, n, hidden);
+            } catch (...) {
+                group.Inputs_of(m, s.Y.data());
+                throw;
+            }
         }
+        if (!faulty) group.Inputs_of(Stored_images - 1, s.Y.data());
     }
     return true;
 }
