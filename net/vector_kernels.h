@@ -423,46 +423,6 @@ void Stored_inputs(const std::uint8_t* const* records, T* y) {
         }
 }
 
-#if defined(__AVX512F__) && QUORBEL_VECTOR_BYTES == 64
-// AVX-512 reads the pixels pixel by pixel at once: a gather gives each lane,
-// an image, 8 (double) or 4 (float) of its bytes, and byte k of every lane is
-// pixel i0 + k of L images, without a transposition. The addresses are
-// offsets from records[0], formed as integers.
-template <class T>
-void Stored_inputs_gathered(const std::uint8_t* const* records, T* y) {
-    constexpr int Lanes = L<T>, Pixels = sizeof(T) == 8 ? 8 : 4;
-    static_assert(Y_max % Pixels == 0, "the pixels fill whole gathers");
-    for (int m = 0; m < Stored_images; ++m) y[m] = 1;
-    const auto base = reinterpret_cast<std::intptr_t>(records[0]);
-    for (int m0 = 0; m0 < Stored_images; m0 += Lanes) {
-        long long low[8], high[8];
-        for (int l = 0; l < 8; ++l) {
-            low[l] = reinterpret_cast<std::intptr_t>(records[m0 + l]) - base;
-            high[l] = Lanes == 16 ? reinterpret_cast<std::intptr_t>(records[m0 + 8 + l]) - base : 0;
-        }
-        const __m512i low_at = _mm512_loadu_si512(low), high_at = _mm512_loadu_si512(high);
-        for (int i0 = 1; i0 <= Y_max; i0 += Pixels) {
-            const __m512i pixel = _mm512_set1_epi64(i0);
-            Mask<T> words;
-            if constexpr (sizeof(T) == 8) {
-                const __m512i q = _mm512_i64gather_epi64(_mm512_add_epi64(low_at, pixel), records[0], 1);
-                std::memcpy(&words, &q, sizeof words);
-            } else {
-                const __m256i a = _mm512_i64gather_epi32(_mm512_add_epi64(low_at, pixel), records[0], 1);
-                const __m256i b = _mm512_i64gather_epi32(_mm512_add_epi64(high_at, pixel), records[0], 1);
-                const __m512i q = _mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1);
-                std::memcpy(&words, &q, sizeof words);
-            }
-#pragma GCC unroll 8
-            for (int k = 0; k < Pixels; ++k) {
-                const V<T> b = __builtin_convertvector((words >> (8 * k)) & 255, V<T>);
-                Store(y + (i0 + k) * Stored_images + m0, b * Splat<T>(Byte_quotient<T>::Hi) + b * Splat<T>(Byte_quotient<T>::Lo));
-            }
-        }
-    }
-}
-#endif
-
 // A tile: Vectors vectors of images (y points at the first, rows of
 // Stored_images inputs, input i in row rows[i]) by N neurons (w, their packed
 // rows of N weights); each sum over i = 0..784 in order, y[i] * w + sum.

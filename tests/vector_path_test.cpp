@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "frame/float_checks.h"
+#include "data/input_vector.h"
+#include "frame/duration.h"
 #include "frame/quorbel_error.h"
 #include "net/fh_parameters.h"
 #include "net/portable_pass.h"
@@ -62,10 +65,17 @@ struct Vector_path : ::testing::Test {
         for (int k = 1; k <= Y_max; ++k) image[k] = random() % 3 == 0 ? static_cast<std::uint8_t>(random()) : 0;
         return image;
     }
-    void Prepare(int P) {
+    // A T-pattern that is not the identity: the order of every sum changes.
+    void Shuffled_pattern() {
+        h.Identity_pattern();
+        std::mt19937 order{3};
+        for (int i = Y_max; i > 1; --i) std::swap(s.T_pattern[i], s.T_pattern[1 + static_cast<int>(order() % i)]);
+    }
+    void Prepare(int P, bool shuffled = false) {
         h.program.options.Arithmetic = std::is_same_v<T, float> ? Arithmetic::Float : Arithmetic::Double;
         s.P = P;
-        h.Identity_pattern();
+        if (shuffled) Shuffled_pattern();
+        else h.Identity_pattern();
         // W1 as another fill left it: every element must be formed again.
         for (int i = 0; i <= Y_max; ++i)
             for (int j = 1; j <= P_limit; ++j) s.W1[i][j] = 42;
@@ -274,6 +284,89 @@ TYPED_TEST(Vector_path, RegeneratedWeightsThatOverflowRaiseWhatTheScalarPathRais
     EXPECT_TRUE(some_fault && some_clean) << "the P chosen lie on both sides of the overflow";
 }
 
+// The inputs of every byte are its quotient by 255, one image at a time and
+// pixel by pixel for a group.
+TYPED_TEST(Vector_path, InputsOfEveryByteAreTheQuotients) {
+    using T = TypeParam;
+    std::vector<Image_record> records(Stored_images);
+    for (int m = 0; m < Stored_images; ++m)
+        for (int i = 0; i <= Y_max; ++i) records[m][i] = static_cast<std::uint8_t>(i - 1 + 7 * m);  // every byte
+    for (Level level : Vector_levels()) {
+        SCOPED_TRACE(vector_path::Level_name(level));
+        const Vector_kernels<T>& kernels = *vector_path::Kernels_of<T>(level);
+        std::vector<T> y(Y_max + 1), grouped((Y_max + 1) * Stored_images);
+        kernels.Input(records[5].data(), y.data());
+        const std::uint8_t* pointers[Stored_images];
+        for (int m = 0; m < Stored_images; ++m) pointers[m] = records[m].data();
+        kernels.Stored_inputs(pointers, grouped.data());
+        EXPECT_EQ(y[0], T(1));
+        for (int m = 0; m < Stored_images; ++m) {
+            EXPECT_EQ(grouped[m], T(1));
+            for (int i = 1; i <= Y_max; ++i) {
+                const T want = static_cast<T>(records[m][i]) / static_cast<T>(255);
+                ASSERT_EQ(Bits_of(&grouped[i * Stored_images + m], 1), Bits_of(&want, 1)) << "image " << m << ", pixel " << i;
+                if (m == 5) ASSERT_EQ(Bits_of(&y[i], 1), Bits_of(&want, 1)) << "byte " << int{records[m][i]};
+            }
+        }
+    }
+}
+
+// The sums of groups of images, whole and in part, in stored and T-pattern
+// order, at P that fill the tiles of neurons and P that leave a part.
+TYPED_TEST(Vector_path, GroupsOfImagesAreTheScalarSums) {
+    using T = TypeParam;
+    using Group = vector_path::Image_group<T>;
+    Network_state& s = this->s;
+    std::vector<Image_record> images(Stored_images);
+    for (Image_record& image : images) image = this->Random_image();
+    images[3].fill(255);
+    const std::uint8_t* records[Stored_images];
+    for (int m = 0; m < Stored_images; ++m) records[m] = images[m].data();
+    for (int P : {1, 5, 6, 7, 11, 12, 13, 25, 31, 200}) {
+        SCOPED_TRACE(P);
+        for (auto order : {Group::Order::Stored, Group::Order::T_pattern}) {
+            SCOPED_TRACE(order == Group::Order::Stored ? "stored order" : "T-pattern order");
+            this->Prepare(P, true);
+            this->Stale_columns_beyond_P();
+            // The scalar path's inputs and sums of each image.
+            std::vector<std::vector<std::uint64_t>> want_sums, want_inputs;
+            {
+                Level_chosen scalar(Level::Scalar);
+                portable::Stored<T> source{s};
+                for (const Image_record& image : images) {
+                    Image_record ordered = image;
+                    if (order == Group::Order::T_pattern) Apply_T_pattern(s, image, ordered);
+                    T y[Y_max + 1], sums[P_limit + 1];
+                    portable::Input(ordered, y);
+                    portable::Hidden_sums(y, P, source, sums);
+                    want_sums.push_back(Bits_of(sums + 1, P));
+                    double inputs[Y_max + 1];
+                    for (int i = 0; i <= Y_max; ++i) inputs[i] = y[i];
+                    want_inputs.push_back(Bits_of(inputs, Y_max + 1));
+                }
+            }
+            for (Level level : Vector_levels()) {
+                SCOPED_TRACE(vector_path::Level_name(level));
+                Group group(*vector_path::Kernels_of<T>(level), s, order);
+                for (int count : {Stored_images, 9, 1}) {
+                    SCOPED_TRACE(count);
+                    Clear_float_status();
+                    group.Form_sums(records, count);
+                    EXPECT_EQ(Raised_float_faults(), 0);
+                    for (int m = 0; m < count; ++m) {
+                        T sums[P_limit + 1];
+                        double inputs[Y_max + 1];
+                        group.Sums_of(m, sums);
+                        group.Inputs_of(m, inputs);
+                        ASSERT_EQ(Bits_of(sums + 1, P), want_sums[m]) << "image " << m;
+                        ASSERT_EQ(Bits_of(inputs, Y_max + 1), want_inputs[m]) << "image " << m;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // fh's two passes and training's cache and epochs, through the stages' own entry points.
 TYPED_TEST(Vector_path, FhAndTrainingAreTheScalarOnes) {
     Network_state& s = this->s;
@@ -282,11 +375,18 @@ TYPED_TEST(Vector_path, FhAndTrainingAreTheScalarOnes) {
     {
         const int P = 19;
         const auto run = [&] {
-            this->Prepare(P);
+            this->Prepare(P, true);
+            // s.Y and s.Hidden as the passes leave them, too.
             Fh_activ_fun_parametersClick(this->h.program);
+            std::vector<std::uint64_t> bits = Bits_of(&s.Y[0], Y_max + 1);
+            const auto after_fh = Bits_of(&s.Hidden[0], P + 1);
+            bits.insert(bits.end(), after_fh.begin(), after_fh.end());
             Fill_hidden_cache(this->h.program);
+            const auto after_cache = Bits_of(&s.Y[0], Y_max + 1);
+            bits.insert(bits.end(), after_cache.begin(), after_cache.end());
             Run_epoch(this->h.program);
-            std::vector<std::uint64_t> bits = Bits_of(&s.Hidden_max[0], P + 1);
+            const auto range = Bits_of(&s.Hidden_max[0], P + 1);
+            bits.insert(bits.end(), range.begin(), range.end());
             for (const auto& part : {Bits_of(&s.Hidden_min[0], P + 1), Bits_of(&s.Hidden_mean[0], P + 1),
                                      Bits_of(this->h.cache->Row_of(1, P), N_train * (P + 1))})
                 bits.insert(bits.end(), part.begin(), part.end());
@@ -309,43 +409,95 @@ TYPED_TEST(Vector_path, FhAndTrainingAreTheScalarOnes) {
     }
 }
 
-// A sum that overflows in one image of a group of four: both passes that form
-// groups name the same image and neuron as the scalar path.
-TYPED_TEST(Vector_path, GroupsOfImagesNameTheFaultyImage) {
-    using T = TypeParam;
+// A progress report that leaves a status flag raised, as a careless observer
+// might: the next image starts clean all the same.
+struct Flag_raising_observer : Run_observer {
+    void Training_images_done(Control, int) override { std::feraiseexcept(FE_OVERFLOW); }
+};
+
+// The window's events during the passes see the inputs the scalar path leaves
+// in s.Y there (the image before), with a clock that makes every image due.
+TYPED_TEST(Vector_path, EventsSeeTheInputsOfTheScalarPath) {
     Network_state& s = this->s;
-    const int odd = 778;  // the second image of its group
-    for (int n = 1; n <= N_train; ++n) {
-        s.Train_images[n] = Image_record{};
-        s.Train_images[n][0] = 1;
-        s.Train_images[n][5] = static_cast<std::uint8_t>(n % 200);
-    }
-    s.Train_images[odd][1] = s.Train_images[odd][2] = 255;
-    const auto messages = [&] {
-        this->Prepare(6);
-        s.W1[1][4] = s.W1[2][4] = static_cast<double>(std::numeric_limits<T>::max());
-        std::vector<std::string> texts;
-        for (auto pass : {&Range_pass, &Fill_hidden_cache}) {
-            try {
-                pass(this->h.program);
-                texts.push_back("none");
-            } catch (const Quorbel_error& e) {
-                texts.push_back(std::string(e.what()) + " " + e.Detail());
-            }
-        }
-        return texts;
+    Flag_raising_observer observer;
+    this->h.program.observer = &observer;
+    for (int n = 1; n <= N_train; ++n) s.Train_images[n] = this->Random_image();
+    Manual_clock& clock = this->h.clock;
+    this->h.window.Clock = [&clock] {
+        clock.Advance(1);  // each read a millisecond on: an image is due every few reads
+        return clock.Now();
     };
-    std::vector<std::string> scalar;
+    std::vector<std::uint64_t> seen;
+    this->h.window.On_pump = [&] {
+        std::uint64_t inputs = 0;
+        for (std::uint64_t bits : Bits_of(&s.Y[0], Y_max + 1)) inputs = inputs * 1000003 + bits;
+        seen.push_back(inputs);
+    };
+    const auto run = [&] {
+        this->Prepare(3, true);
+        seen.clear();
+        s.Refresh_interval = 1.5 / Ms_per_day;
+        Range_pass(this->h.program);
+        Fill_hidden_cache(this->h.program);
+        return seen;
+    };
+    std::vector<std::uint64_t> scalar;
     {
         Level_chosen chosen(Level::Scalar);
-        scalar = messages();
+        scalar = run();
     }
-    ASSERT_NE(scalar[0].find("training image 778, neuron 4"), std::string::npos) << scalar[0] << " / " << scalar[1];
-    ASSERT_NE(scalar[1].find("training image 778, neuron 4"), std::string::npos) << scalar[1];
+    ASSERT_GT(scalar.size(), 10000u);
     for (Level level : Vector_levels()) {
         SCOPED_TRACE(vector_path::Level_name(level));
         Level_chosen chosen(level);
-        EXPECT_EQ(messages(), scalar);
+        EXPECT_EQ(run(), scalar);
+    }
+}
+
+// A sum that overflows in one image of a group: both passes that form groups
+// name the same image and neuron as the scalar path and leave the same s.Y,
+// whether the image lies inside its group, ends it or opens the next.
+TYPED_TEST(Vector_path, GroupsOfImagesNameTheFaultyImage) {
+    using T = TypeParam;
+    Network_state& s = this->s;
+    for (int odd : {778, 800, 801}) {
+        SCOPED_TRACE(odd);
+        for (int n = 1; n <= N_train; ++n) {
+            s.Train_images[n] = Image_record{};
+            s.Train_images[n][0] = 1;
+            s.Train_images[n][5] = static_cast<std::uint8_t>(n % 200);
+        }
+        s.Train_images[odd][1] = s.Train_images[odd][2] = 255;
+        const auto messages = [&] {
+            this->Prepare(6);
+            s.W1[1][4] = s.W1[2][4] = static_cast<double>(std::numeric_limits<T>::max());
+            std::vector<std::string> texts;
+            for (auto pass : {&Range_pass, &Fill_hidden_cache}) {
+                try {
+                    pass(this->h.program);
+                    texts.push_back("none");
+                } catch (const Quorbel_error& e) {
+                    texts.push_back(std::string(e.what()) + " " + e.Detail());
+                }
+                std::uint64_t inputs = 0;  // s.Y, folded
+                for (std::uint64_t bits : Bits_of(&s.Y[0], Y_max + 1)) inputs = inputs * 1000003 + bits;
+                texts.push_back(std::to_string(inputs));
+            }
+            return texts;
+        };
+        std::vector<std::string> scalar;
+        {
+            Level_chosen chosen(Level::Scalar);
+            scalar = messages();
+        }
+        const std::string place = "training image " + std::to_string(odd) + ", neuron 4";
+        ASSERT_NE(scalar[0].find(place), std::string::npos) << scalar[0] << " / " << scalar[2];
+        ASSERT_NE(scalar[2].find(place), std::string::npos) << scalar[2];
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            Level_chosen chosen(level);
+            EXPECT_EQ(messages(), scalar);
+        }
     }
 }
 
