@@ -96,6 +96,11 @@ bool Range_pass_in_groups(Program& p) {
     for (int n0 = 1; n0 <= N_train; n0 += Stored_images) {
         const std::uint8_t* records[Stored_images];
         for (int m = 0; m < Stored_images; ++m) records[m] = s.Train_images[n0 + m].data();
+        if (n0 + Stored_images <= N_train) {
+            const std::uint8_t* next[Stored_images];
+            for (int m = 0; m < Stored_images; ++m) next[m] = s.Train_images[n0 + Stored_images + m].data();
+            group.Prefetch(next);
+        }
         Clear_float_status();
         group.Form_sums(records, Stored_images);
         if (Raised_float_faults()) {

@@ -237,7 +237,8 @@ template <class T>
     Int<T> integers;
 #if defined(__AVX512F__) && QUORBEL_VECTOR_BYTES == 64
     if constexpr (L<T> == 16) {
-        const __m512i wide = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+        // (the masked form: the plain one reads an undefined register that GCC 12 warns of)
+        const __m512i wide = _mm512_maskz_cvtepu8_epi32(0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
         std::memcpy(&integers, &wide, sizeof integers);
     } else {
         const __m256i wide = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)));
@@ -272,7 +273,7 @@ template <class T>
 #if defined(__AVX512DQ__) && QUORBEL_VECTOR_BYTES == 64
     V<T> b;
     if constexpr (sizeof(T) == 8) {  // 64-bit integers convert in one instruction, 32-bit ones in two halves
-        const __m512i wide = _mm512_cvtepu8_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes_at)));
+        const __m512i wide = _mm512_maskz_cvtepu8_epi64(0xff, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes_at)));
         Mask<T> integers;
         std::memcpy(&integers, &wide, sizeof integers);
         b = __builtin_convertvector(integers, V<T>);

@@ -127,6 +127,12 @@ public:
         kernels_.Stored_inputs(all, buffers_->y);
         kernels_.Stored_sums_images(buffers_->y, rows_, buffers_->packed, P_, buffers_->sums);
     }
+    // Asks for the images of the next group while this one's sums are formed:
+    // they come from memory in short runs that the processor does not foresee.
+    static void Prefetch(const std::uint8_t* const* records) {
+        for (int m = 0; m < Stored_images; ++m)
+            for (int b = 0; b < Y_max + 1; b += 64) __builtin_prefetch(records[m] + b, 0, 2);
+    }
     // Image m's raw sum of neuron j, 1 <= j <= P.
     T Sum(int m, int j) const { return buffers_->sums[(j - 1) * Stored_images + m]; }
     // Image m's sums into sums[1..P].

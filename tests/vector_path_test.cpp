@@ -305,7 +305,9 @@ TYPED_TEST(Vector_path, InputsOfEveryByteAreTheQuotients) {
             for (int i = 1; i <= Y_max; ++i) {
                 const T want = static_cast<T>(records[m][i]) / static_cast<T>(255);
                 ASSERT_EQ(Bits_of(&grouped[i * Stored_images + m], 1), Bits_of(&want, 1)) << "image " << m << ", pixel " << i;
-                if (m == 5) ASSERT_EQ(Bits_of(&y[i], 1), Bits_of(&want, 1)) << "byte " << int{records[m][i]};
+                if (m == 5) {
+                    ASSERT_EQ(Bits_of(&y[i], 1), Bits_of(&want, 1)) << "byte " << int{records[m][i]};
+                }
             }
         }
     }
