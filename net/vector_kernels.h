@@ -236,14 +236,10 @@ template <class T>
 [[gnu::always_inline]] inline Int<T> Widened(const std::uint8_t* bytes) {
     Int<T> integers;
 #if defined(__AVX512F__) && QUORBEL_VECTOR_BYTES == 64
-    if constexpr (L<T> == 16) {
-        // (the masked form: the plain one reads an undefined register that GCC 12 warns of)
-        const __m512i wide = _mm512_maskz_cvtepu8_epi32(0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
-        std::memcpy(&integers, &wide, sizeof integers);
-    } else {
-        const __m256i wide = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)));
-        std::memcpy(&integers, &wide, sizeof integers);
-    }
+    static_assert(L<T> == 16, "double's bytes widen to 64 bits (Input_lanes)");
+    // (the masked form: the plain one reads an undefined register that GCC 12 warns of)
+    const __m512i wide = _mm512_maskz_cvtepu8_epi32(0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+    std::memcpy(&integers, &wide, sizeof integers);
 #elif defined(__AVX2__) && QUORBEL_VECTOR_BYTES == 32
     if constexpr (L<T> == 8) {
         const __m256i wide = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)));
