@@ -94,15 +94,8 @@ bool Range_pass_in_groups(Program& p) {
     vector_path::Image_group<R> group(*kernels, s, vector_path::Image_group<R>::Order::Stored);
     Pump_by_time pump(p, s.Mark_time);
     for (int n0 = 1; n0 <= N_train; n0 += Stored_images) {
-        const std::uint8_t* records[Stored_images];
-        for (int m = 0; m < Stored_images; ++m) records[m] = s.Train_images[n0 + m].data();
-        if (n0 + Stored_images <= N_train) {
-            const std::uint8_t* next[Stored_images];
-            for (int m = 0; m < Stored_images; ++m) next[m] = s.Train_images[n0 + Stored_images + m].data();
-            group.Prefetch(next);
-        }
         Clear_float_status();
-        group.Form_sums(records, Stored_images);
+        group.Form_sums_of_training_images(s, n0);
         if (Raised_float_faults()) {
             for (int m = 0; m < Stored_images; ++m) Range_of_image<R>(p, n0 + m);
             continue;
@@ -151,9 +144,7 @@ bool Mean_sums_in_groups(const Network_state& s, int images, R* sums) {
     vector_path::Image_group<R> group(*kernels, s, vector_path::Image_group<R>::Order::T_pattern);
     for (int n0 = 1; n0 <= images; n0 += Stored_images) {
         const int count = images - n0 + 1 < Stored_images ? images - n0 + 1 : Stored_images;
-        const std::uint8_t* records[Stored_images];
-        for (int m = 0; m < count; ++m) records[m] = s.Train_images[n0 + m].data();
-        group.Form_sums(records, count);
+        group.Form_sums_of_training_images(s, n0, count);
         for (int m = 0; m < count; ++m) group.Sums_of(m, sums + static_cast<std::size_t>(n0 + m - 1) * (s.P + 1));
     }
     return true;

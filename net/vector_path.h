@@ -127,11 +127,15 @@ public:
         kernels_.Stored_inputs(all, buffers_->y);
         kernels_.Stored_sums_images(buffers_->y, rows_, buffers_->packed, P_, buffers_->sums);
     }
-    // Asks for the images of the next group while this one's sums are formed:
-    // they come from memory in short runs that the processor does not foresee.
-    static void Prefetch(const std::uint8_t* const* records) {
-        for (int m = 0; m < Stored_images; ++m)
-            for (int b = 0; b < Y_max + 1; b += 64) __builtin_prefetch(records[m] + b, 0, 2);
+    // The same for training images n0 .. n0 + count - 1, asking for the next
+    // group's images meanwhile: they come from memory in short runs that the
+    // processor does not foresee.
+    void Form_sums_of_training_images(const Network_state& s, int n0, int count = Stored_images) {
+        const std::uint8_t* records[Stored_images];
+        for (int m = 0; m < count; ++m) records[m] = s.Train_images[n0 + m].data();
+        for (int n = n0 + Stored_images; n < n0 + 2 * Stored_images && n <= N_train; ++n)
+            for (int b = 0; b < Y_max + 1; b += 64) __builtin_prefetch(s.Train_images[n].data() + b, 0, 2);
+        Form_sums(records, count);
     }
     // Image m's raw sum of neuron j, 1 <= j <= P.
     T Sum(int m, int j) const { return buffers_->sums[(j - 1) * Stored_images + m]; }

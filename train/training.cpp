@@ -146,14 +146,7 @@ bool Fill_hidden_cache_in_groups(Program& p, Pump_by_time& pump) {
         mean[j] = static_cast<R>(s.Hidden_mean[j]);
     }
     for (int n0 = 1; n0 <= N_train; n0 += Stored_images) {
-        const std::uint8_t* records[Stored_images];
-        for (int m = 0; m < Stored_images; ++m) records[m] = s.Train_images[n0 + m].data();
-        if (n0 + Stored_images <= N_train) {
-            const std::uint8_t* next[Stored_images];
-            for (int m = 0; m < Stored_images; ++m) next[m] = s.Train_images[n0 + Stored_images + m].data();
-            group.Prefetch(next);
-        }
-        group.Form_sums(records, Stored_images);
+        group.Form_sums_of_training_images(s, n0);
         const bool faulty = Raised_float_faults() != 0;
         if (faulty) Clear_float_status();
         for (int m = 0; m < Stored_images; ++m) {
