@@ -383,23 +383,43 @@ void Stored_pack(const double* w1, int P, T* packed) {
     });
 }
 
-// Swaps the off-diagonal H x H blocks of each 2H x 2H block of the L x L
-// matrix whose rows are x (rows with bit H clear) and y (bit H set).
-template <class T, int H, std::size_t... l>
-[[gnu::always_inline]] inline void Swap_blocks(V<T>& x, V<T>& y, std::index_sequence<l...>) {
-    const V<T> low = __builtin_shufflevector(x, y, static_cast<int>(l & H ? L<T> + l - H : l)...);
-    const V<T> high = __builtin_shufflevector(x, y, static_cast<int>(l & H ? L<T> + l : l + H)...);
-    x = low;
-    y = high;
+// A register's lanes in blocks of 16 bytes: the unit of the cheap two-source
+// shuffles of SSE2, AVX2, AVX-512 and NEON.
+template <class T>
+inline constexpr int Block_lanes = 16 / static_cast<int>(sizeof(T));
+
+// Lane l of the even (parity 0) or odd half of the pair a, b: within each span,
+// the even or odd units of a, then those of b. Stage D of Transpose takes
+// single lanes within each block (D < Block_lanes), then whole blocks within
+// the register: the shuffles that take an immediate operand (shufps,
+// shuff32x4 and their kin, NEON's uzp1 and uzp2).
+template <class T, int D>
+constexpr int Unzip_lane(int l, int parity) {
+    constexpr int unit = D < Block_lanes<T> ? 1 : Block_lanes<T>, span = D < Block_lanes<T> ? Block_lanes<T> : L<T>;
+    constexpr int half = span / unit / 2;
+    const int position = l % span / unit, from_b = position >= half ? 1 : 0;
+    return from_b * L<T> + l / span * span + (2 * (position - from_b * half) + parity) * unit + l % unit;
 }
 
-// rows[r][c] becomes rows[c][r]: one block swap per bit of the index.
-template <class T, int H = L<T> / 2>
-[[gnu::always_inline]] inline void Transpose(V<T> (&rows)[L<T>]) {
+template <class T, int D, std::size_t... I>
+[[gnu::always_inline]] inline void Unzip(V<T>& a, V<T>& b, std::index_sequence<I...>) {
+    const V<T> even = __builtin_shufflevector(a, b, Unzip_lane<T, D>(I, 0)...);
+    const V<T> odd = __builtin_shufflevector(a, b, Unzip_lane<T, D>(I, 1)...);
+    a = even;
+    b = odd;
+}
+
+// tile[u][b] becomes tile[b][u]. Stage D pairs the vectors whose indices differ
+// in bit D and moves one bit of the lane's index into the vector's index and
+// bit D of the vector's into the lane's; after log2(L) stages (D = 1, 2, .. L
+// / 2) vector b holds lane b of every vector, in order. Values move; nothing
+// is computed.
+template <class T, int D = 1>
+[[gnu::always_inline]] inline void Transpose(V<T> (&tile)[L<T>]) {
 #pragma GCC unroll 16
-    for (int r = 0; r < L<T>; ++r)
-        if (!(r & H)) Swap_blocks<T, H>(rows[r], rows[r + H], std::make_index_sequence<L<T>>{});
-    if constexpr (H > 1) Transpose<T, H / 2>(rows);
+    for (int k = 0; k < L<T>; ++k)
+        if ((k & D) == 0) Unzip<T, D>(tile[k], tile[k + D], std::make_index_sequence<L<T>>{});
+    if constexpr (2 * D < L<T>) Transpose<T, 2 * D>(tile);
 }
 
 // Each image's inputs as Input forms them, L images by L pixels at a time
@@ -458,45 +478,6 @@ void Stored_sums_images(const T* y, const std::int16_t* rows, const T* packed, i
         for (int m0 = 0; m0 < Stored_images; m0 += Tile_images)
             tile[n - 1](y + m0, rows, w, sums + (j0 - 1) * Stored_images + m0);
     });
-}
-
-// A register's lanes in blocks of 16 bytes: the unit of the cheap two-source
-// shuffles of SSE2, AVX2, AVX-512 and NEON.
-template <class T>
-inline constexpr int Block_lanes = 16 / static_cast<int>(sizeof(T));
-
-// Lane l of the even (parity 0) or odd half of the pair a, b: within each span,
-// the even or odd units of a, then those of b. Stage D of Transpose takes
-// single lanes within each block (D < Block_lanes), then whole blocks within
-// the register: the shuffles that take an immediate operand (shufps,
-// shuff32x4 and their kin, NEON's uzp1 and uzp2).
-template <class T, int D>
-constexpr int Unzip_lane(int l, int parity) {
-    constexpr int unit = D < Block_lanes<T> ? 1 : Block_lanes<T>, span = D < Block_lanes<T> ? Block_lanes<T> : L<T>;
-    constexpr int half = span / unit / 2;
-    const int position = l % span / unit, from_b = position >= half ? 1 : 0;
-    return from_b * L<T> + l / span * span + (2 * (position - from_b * half) + parity) * unit + l % unit;
-}
-
-template <class T, int D, std::size_t... I>
-[[gnu::always_inline]] inline void Unzip(V<T>& a, V<T>& b, std::index_sequence<I...>) {
-    const V<T> even = __builtin_shufflevector(a, b, Unzip_lane<T, D>(I, 0)...);
-    const V<T> odd = __builtin_shufflevector(a, b, Unzip_lane<T, D>(I, 1)...);
-    a = even;
-    b = odd;
-}
-
-// tile[u][b] becomes tile[b][u]. Stage D pairs the vectors whose indices differ
-// in bit D and moves one bit of the lane's index into the vector's index and
-// bit D of the vector's into the lane's; after log2(L) stages (D = 1, 2, .. L
-// / 2) vector b holds lane b of every vector, in order. Values move; nothing
-// is computed.
-template <class T, int D = 1>
-[[gnu::always_inline]] inline void Transpose(V<T> (&tile)[L<T>]) {
-#pragma GCC unroll 16
-    for (int k = 0; k < L<T>; ++k)
-        if ((k & D) == 0) Unzip<T, D>(tile[k], tile[k + D], std::make_index_sequence<L<T>>{});
-    if constexpr (2 * D < L<T>) Transpose<T, 2 * D>(tile);
 }
 
 // y[first .. first + L - 1], the rows beyond 784 taking y[784]: with the
@@ -816,26 +797,6 @@ void W1_column(T* column, bool seeds, T r, T A, T B) {
 inline constexpr int W1_piece = L<double>;
 using Piece = Lanes_of<double>::V;
 
-// a and b trade the lanes of a with bit H set for those of b with bit H clear:
-// element (vector v, lane l) and (v ^ H, l ^ H) change places.
-template <int H, std::size_t... l>
-[[gnu::always_inline]] inline void Trade_lanes(Piece& a, Piece& b, std::index_sequence<l...>) {
-    constexpr int D = W1_piece;
-    const Piece low = __builtin_shufflevector(a, b, ((l & H) ? D + l - H : l)...);
-    const Piece high = __builtin_shufflevector(a, b, ((l & H) ? D + l : l + H)...);
-    a = low;
-    b = high;
-}
-
-// m[v][l] becomes m[l][v]: one trade for each bit of the lane index.
-template <int H = W1_piece / 2>
-[[gnu::always_inline]] inline void Transpose(Piece (&m)[W1_piece]) {
-#pragma GCC unroll 8
-    for (int v = 0; v < W1_piece; ++v)
-        if (!(v & H)) Trade_lanes<H>(m[v], m[v + H], std::make_index_sequence<W1_piece>{});
-    if constexpr (H > 1) Transpose<H / 2>(m);
-}
-
 // Doubles H * D .. H * D + D - 1 of a vector of T widened (exact). GCC 12
 // splits the widening of half an AVX-512 vector of floats, so there the whole
 // vector is widened at once; narrower units widen the half they need, since a
@@ -873,7 +834,7 @@ template <int H, class T, bool Whole>
     Piece m[D];
 #pragma GCC unroll 8
     for (int t = 0; t < D; ++t) m[t] = Piece_of<H, T>(columns[t], std::make_index_sequence<D>{});
-    Transpose(m);
+    Transpose<double>(m);  // Piece is a vector of doubles, W1_piece of them
 #pragma GCC unroll 8
     for (int l = 0; l < D; ++l) {
         if (H * D + l >= rows) break;
