@@ -201,6 +201,9 @@ Kernel_costs Vector_costs_double, Vector_costs_float;
 Chain_costs Chain_costs_double, Chain_costs_float;
 // ns per byte of writing W1's first P columns, by P.
 std::map<int, double> Store_costs;
+// ns per value of reading W1's 785 P weights as values of T, packed, by
+// (bytes of T, P).
+std::map<std::pair<int, int>, double> Read_costs;
 
 template <class T>
 Kernel_costs& Vector_costs() {
@@ -587,6 +590,22 @@ void BM_store_w1(benchmark::State& state) {
     Store_costs[P] = Store_costs.count(P) ? std::min(Store_costs[P], cost) : cost;
 }
 
+// Reading W1's 785 P weights as T, packed one after the other, again and again
+// (as each test image reads them): the fastest any stored-matrix pass can
+// take in its weights, from the cache they fit in.
+template <class T>
+void BM_vector_read_w1(benchmark::State& state) {
+    const int P = static_cast<int>(state.range(0));
+    const auto& k = Vectors<T>().kernels;
+    const int count = Padded((Y_max + 1) * P, 4 * k.lanes);
+    std::vector<T> values(count, T(0.25));
+    const double best = Best_pass(state, [&] { benchmark::DoNotOptimize(k.read(values.data(), count)); });
+    double cost = 0;
+    Report_kernel(state, best, count, cost);
+    const std::pair<int, int> key{static_cast<int>(sizeof(T)), P};
+    Read_costs[key] = Read_costs.count(key) ? std::min(Read_costs[key], cost) : cost;
+}
+
 // ---------------------------------------------------------------------------
 // The stages.
 
@@ -600,9 +619,10 @@ struct Work {
     Chain chain;
     double stored_bytes = 0;
     int P = 0;
+    double weights_read = 0;  // W1's weights taken from memory
     Work operator*(double n) const {
         const Chain c{chain.macs * n, chain.steps * n, chain.seeds * n, chain.sigmoids * n};
-        return {macs * n, steps * n, sines * n, exps * n, c, stored_bytes * n, P};
+        return {macs * n, steps * n, sines * n, exps * n, c, stored_bytes * n, P, weights_read * n};
     }
     double Limit_ns(const Kernel_costs& c = Costs) const {
         return macs * c.mac + steps * c.step + sines * c.sine + exps * c.exp;
@@ -614,18 +634,25 @@ struct Work {
         const auto cost = Store_costs.find(P);
         return cost == Store_costs.end() ? 0 : stored_bytes * cost->second;
     }
+    double Reads_ns(Arithmetic a) const {
+        const auto cost = Read_costs.find({a == Arithmetic::Float ? 4 : 8, P});
+        return cost == Read_costs.end() ? 0 : weights_read * cost->second;
+    }
 };
 
 // The vector limit of a stage: the largest of its work at the vector kernels'
-// throughput, its longest chain at their latencies, and its stores.
+// throughput, its longest chain at their latencies, its stores, and its reads
+// of W1 in the arithmetic's type.
 struct Vector_limit {
     double seconds = 0;
-    const char* bound = "";  // which of the three it is
+    const char* bound = "";  // which of the four it is
 };
-Vector_limit Vector_limit_of(const Work& work, const Kernel_costs& costs, const Chain_costs& chain) {
+Vector_limit Vector_limit_of(const Work& work, Arithmetic a) {
+    const Kernel_costs& costs = *Vector_costs_of(a);
     Vector_limit limit{work.Limit_ns(costs) * 1e-9, "throughput"};
-    if (const double c = work.Chain_ns(chain) * 1e-9; c > limit.seconds) limit = {c, "chain"};
+    if (const double c = work.Chain_ns(*Chain_costs_of(a)) * 1e-9; c > limit.seconds) limit = {c, "chain"};
     if (const double w = work.Stores_ns() * 1e-9; w > limit.seconds) limit = {w, "stores"};
+    if (const double r = work.Reads_ns(a) * 1e-9; r > limit.seconds) limit = {r, "reads"};
     return limit;
 }
 
@@ -656,6 +683,8 @@ Work Test_image_work(int P, int algorithm) {
     if (algorithm != 3) {
         w.chain.seeds = 1;
         w.chain.steps = P - 1.0;
+    } else {
+        w.weights_read = 785.0 * P;  // the stored matrix, read anew for each image
     }
     return w;
 }
@@ -691,7 +720,7 @@ void Set_counters(benchmark::State& state, double seconds, const Work& work, Ari
     state.counters["limit_ms"] = limit * 1e3;
     state.counters["ratio"] = seconds / limit;
     if (const Kernel_costs* vector = Vector_costs_of(arithmetic); vector && vector->Complete()) {
-        const Vector_limit vector_limit = Vector_limit_of(work, *vector, *Chain_costs_of(arithmetic));
+        const Vector_limit vector_limit = Vector_limit_of(work, arithmetic);
         state.counters["vector_limit_ms"] = vector_limit.seconds * 1e3;
         state.counters["vector_ratio"] = seconds / vector_limit.seconds;
     }
@@ -945,10 +974,19 @@ void Register() {
         vector("vector/float/logistic_step_chain", BM_vector_step_chain<float>);
         vector("vector/float/seed_chain", BM_vector_seed_chain<float>);
         vector("vector/float/sigmoid_chain", BM_vector_sigmoid_chain<float>);
-        for (int P : {25, 200})
+        for (int P : {25, 200}) {
             benchmark::RegisterBenchmark((std::string("vector/store_w1") + suffix).c_str(), BM_store_w1)
                 ->Arg(P)
                 ->MinTime(0.5);
+            benchmark::RegisterBenchmark((std::string("vector/double/read_w1") + suffix).c_str(),
+                                         BM_vector_read_w1<double>)
+                ->Arg(P)
+                ->MinTime(0.5);
+            benchmark::RegisterBenchmark((std::string("vector/float/read_w1") + suffix).c_str(),
+                                         BM_vector_read_w1<float>)
+                ->Arg(P)
+                ->MinTime(0.5);
+        }
     };
     kernels("");
 
@@ -1075,7 +1113,7 @@ void Print_blas_table() {
                 pass_time = Time_text(pass->seconds);
                 ratio = text;
             }
-            const Vector_limit sums = Vector_limit_of(Hidden_layer_work(P) * N_train, *Vector_costs_of(a), *Chain_costs_of(a));
+            const Vector_limit sums = Vector_limit_of(Hidden_layer_work(P) * N_train, a);
             const std::string limit = Vector_costs_of(a)->mac > 0 ? Time_text(sums.seconds) : "";
             std::printf("| %s | %d | %s | %s | %s | %s |\n", Arithmetic_name(a), P, Time_text(blas->second).c_str(),
                         pass_time.c_str(), ratio.c_str(), limit.c_str());
@@ -1101,10 +1139,14 @@ void Print_table() {
     Print_chain_costs("  float", Chain_costs_float);
     std::printf("Writing W1's 785 x P doubles:");
     for (const auto& [P, cost] : Store_costs) std::printf(" P = %d %.3f ns per byte", P, cost);
+    std::printf("\nReading W1's 785 x P weights, packed:");
+    for (const auto& [key, cost] : Read_costs)
+        std::printf(" %s P = %d %.4f ns per weight", key.first == 8 ? "double" : "float", key.second, cost);
     std::printf("\n\nx87 limit: a stage's work at the x87 kernels' costs. Throughput (double and float): the same\n"
                 "work at the vector kernels' costs, as fast as the machine's widest vectors do it. Vector limit:\n"
-                "the largest of that, the stage's longest chain of dependent operations at the chains' costs, and\n"
-                "the time to write what it stores; which one it is stands beside it.\n\n");
+                "the largest of that, the stage's longest chain of dependent operations at the chains' costs, the\n"
+                "time to write what it stores and to read the weights of W1 it takes from memory (as values of\n"
+                "its type); which one it is stands beside it.\n\n");
     std::printf("| Stage | P | Time | x87 limit | Ratio | Throughput | Ratio | Vector limit | Ratio |"
                 " ns per hidden multiply-add |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
@@ -1115,7 +1157,7 @@ void Print_table() {
         std::string throughput, throughput_ratio, vector_limit, vector_ratio;
         if (const Kernel_costs* vector = Vector_costs_of(row.arithmetic)) {
             const double seconds = row.work.Limit_ns(*vector) * 1e-9;
-            const Vector_limit all = Vector_limit_of(row.work, *vector, *Chain_costs_of(row.arithmetic));
+            const Vector_limit all = Vector_limit_of(row.work, row.arithmetic);
             char ratio[32];
             std::snprintf(ratio, sizeof ratio, "%.2f", row.seconds / seconds);
             throughput = Time_text(seconds);

@@ -77,6 +77,8 @@ struct Kernels {
     void (*seed_chain)(int count, T A, T B, const Constants<T>& c, T* out) = nullptr;
     // `count` sigmoids, each of the one before: x = 1 / (1 + e^-x).
     void (*sigmoid_chain)(T* x, int count, const Constants<T>& c) = nullptr;
+    // The sum of `count` values (a multiple of 4 lanes), at the speed of reading them.
+    T (*read)(const T* values, int count) = nullptr;
 };
 
 template <class T>
