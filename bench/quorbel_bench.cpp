@@ -50,6 +50,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -57,6 +58,8 @@
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include <unistd.h>
 
 #include "frame/handlers.h"
 #include "app/headless_window.h"
@@ -1191,10 +1194,20 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
-#ifdef QUORBEL_BENCH_BLAS
-    // One thread, from the start: OpenBLAS's pool of threads otherwise waits
-    // busily beside every stage, and the stages share the processor with it.
-    openblas_set_num_threads(1);
+#if defined(QUORBEL_BENCH_BLAS) && defined(__linux__)
+    // OpenBLAS starts its pool of threads as it loads, and they wait busily
+    // beside every stage, sharing the processor with it, whatever the program
+    // asks later: so the benchmark runs itself again with one thread from the start.
+    if (!std::getenv("OPENBLAS_NUM_THREADS")) {
+        setenv("OPENBLAS_NUM_THREADS", "1", 1);
+        char self[4096];
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length > 0) {
+            self[length] = '\0';
+            execv(self, argv);
+        }
+        std::perror("quorbel_bench: running again with one OpenBLAS thread");  // goes on as it is
+    }
 #endif
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
