@@ -785,6 +785,215 @@ void Update_W2(const double* hidden, const T* scaled_error, double* w2, double* 
     }
 }
 
+// The ten outputs of a training run side by side. Up to 8 lanes, outputs
+// 0..7 fill `Whole` vectors, and outputs 8 and 9 go in pairs: a row's two
+// weights share a vector with those of G - 1 neighbouring rows, so that their
+// updates and products are formed G rows at a time, and their two sums are
+// kept G times over, (s8, s9, s8, s9, ...), the form their errors take again
+// for the weights. With 16 lanes the ten fill one vector, its lanes 10..15 a
+// padding that stays as it is: a weight 0, so a sum 0 and an output 1 / 2,
+// and a target 1 / 2, so an error 0.
+template <class T>
+struct Run_layout {
+    static constexpr bool Pairs = L<T> <= 8;
+    static constexpr int Whole = Pairs ? 8 / L<T> : 1;
+    static constexpr int G = Pairs ? L<T> / 2 : 1;  // rows per vector of pairs
+    static constexpr int R = Whole + (Pairs ? 1 : 0);  // vectors of the ten outputs
+};
+
+// Ten values in the vectors of Run_layout.
+template <class T>
+struct Ten {
+    static constexpr int R = Run_layout<T>::R;
+    V<T> v[R];
+
+    // Ten doubles as T, the padding lanes `padding`.
+    static Ten Load(const double* ten, T padding) {
+        double lanes[R * L<T>];
+        for (int l = 0; l < R * L<T>; ++l)
+            lanes[l] = l < 8 ? ten[l] : Run_layout<T>::Pairs ? ten[8 + l % 2] : l < 10 ? ten[l] : padding;
+        Ten t;
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) t.v[r] = Load_stored<T>(lanes + r * L<T>);
+        return t;
+    }
+    // Lanes 0..7 of the whole vectors, then lanes 0 and 1 of the last one, are the ten.
+    void Store(double* ten) const {
+        T values[R * L<T>];
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) QUORBEL_VECTOR_SPACE::Store(values + r * L<T>, v[r]);
+        for (int k = 0; k <= N_max; ++k) ten[k] = values[k];
+    }
+};
+
+// W2 during a run, in T: row j's whole vectors at whole[j * Whole], its pair
+// of weights 8 and 9 at pairs[2 j]. The pairs of rows beyond P are 0.
+template <class T>
+struct Run_weights {
+    using Layout = Run_layout<T>;
+    static constexpr int Whole = Layout::Whole, G = Layout::G;
+    V<T> whole[(P_limit + 1) * Whole];
+    alignas(sizeof(V<T>)) T pairs[Layout::Pairs ? (P_limit + G) / G * L<T> : 1];
+
+    void Load(const double* w2, int P) {
+        if constexpr (Layout::Pairs)
+            for (int j = 0; j < (P + G) / G * G; ++j) pairs[2 * j] = pairs[2 * j + 1] = 0;
+        for (int j = 0; j <= P; ++j) {
+            const Ten<T> row = Ten<T>::Load(w2 + 10 * j, 0);
+            for (int r = 0; r < Whole; ++r) whole[j * Whole + r] = row.v[r];
+            if constexpr (Layout::Pairs) {
+                pairs[2 * j] = row.v[Whole][0];
+                pairs[2 * j + 1] = row.v[Whole][1];
+            }
+        }
+    }
+    void Store(double* w2, int P) const {
+        for (int j = 0; j <= P; ++j) {
+            Ten<T> row;
+            for (int r = 0; r < Whole; ++r) row.v[r] = whole[j * Whole + r];
+            if constexpr (Layout::Pairs) {
+                row.v[Whole] = V<T>{};
+                row.v[Whole][0] = pairs[2 * j];
+                row.v[Whole][1] = pairs[2 * j + 1];
+            }
+            row.Store(w2 + 10 * j);
+        }
+    }
+};
+
+template <class T, std::size_t... I>
+[[gnu::always_inline]] inline V<T> Twice_each(const T* h, std::index_sequence<I...>) {
+    typedef T Half __attribute__((vector_size(sizeof(V<T>) / 2)));
+    Half half;
+    std::memcpy(&half, h, sizeof half);
+    return __builtin_shufflevector(half, half, (I / 2)...);
+}
+
+// (h[0], h[0], h[1], h[1], ...): the hidden values of G rows, one for each weight of their pairs.
+template <class T>
+[[gnu::always_inline]] inline V<T> Pair_values(const T* h) {
+    if constexpr (L<T> == 2) return Splat<T>(h[0]);
+    else return Twice_each<T>(h, std::make_index_sequence<L<T>>{});
+}
+
+// Pair u of `v` in every pair of lanes.
+template <int U, class T, std::size_t... I>
+[[gnu::always_inline]] inline V<T> Pair_everywhere(V<T> v, std::index_sequence<I...>) {
+    return __builtin_shufflevector(v, v, (2 * U + I % 2)...);
+}
+
+// One pass over the rows for the images of a run: `Update` adds each row's
+// steps, scaled[k] * h[j], into the weights (and keeps them when `Keep_steps`);
+// `Sum` adds h_next[j] times each weight, as it now stands, into the next
+// image's sums. The hidden values lie in buffers of T whose values beyond P
+// are 0, so that the pairs of rows beyond P stay 0.
+template <class T, bool Update, bool Sum, bool Keep_steps>
+struct Run_pass {
+    using Layout = Run_layout<T>;
+    static constexpr int Whole = Layout::Whole, G = Layout::G;
+
+    template <int U>
+    [[gnu::always_inline]] static void Row(int j, const T* h, const T* h_next, Run_weights<T>& w, Run_weights<T>* steps,
+                                           const Ten<T>& scaled, V<T> pair_products, Ten<T>& sums) {
+#pragma GCC unroll 8
+        for (int r = 0; r < Whole; ++r) {
+            V<T>& weight = w.whole[(j + U) * Whole + r];
+            if constexpr (Update) {
+                const V<T> step = scaled.v[r] * Splat<T>(h[j + U]);
+                if constexpr (Keep_steps) steps->whole[(j + U) * Whole + r] = step;
+                weight = weight + step;
+            }
+            if constexpr (Sum) sums.v[r] = Splat<T>(h_next[j + U]) * weight + sums.v[r];
+        }
+        if constexpr (Layout::Pairs && Sum)
+            sums.v[Whole] = Pair_everywhere<U, T>(pair_products, std::make_index_sequence<L<T>>{}) + sums.v[Whole];
+    }
+
+    // Rows j .. j + G - 1, those up to `last`.
+    template <bool All, std::size_t... U>
+    [[gnu::always_inline]] static void Group(int j, int last, const T* h, const T* h_next, Run_weights<T>& w,
+                                             Run_weights<T>* steps, const Ten<T>& scaled, Ten<T>& sums,
+                                             std::index_sequence<U...>) {
+        V<T> pair_products = {};
+        if constexpr (Layout::Pairs) {
+            V<T> pair = Load(w.pairs + 2 * j);
+            if constexpr (Update) {
+                const V<T> step = scaled.v[Whole] * Pair_values<T>(h + j);
+                if constexpr (Keep_steps) QUORBEL_VECTOR_SPACE::Store(steps->pairs + 2 * j, step);
+                pair = pair + step;
+                QUORBEL_VECTOR_SPACE::Store(w.pairs + 2 * j, pair);
+            }
+            if constexpr (Sum) pair_products = Pair_values<T>(h_next + j) * pair;
+        }
+        if constexpr (All) (Row<static_cast<int>(U)>(j, h, h_next, w, steps, scaled, pair_products, sums), ...);
+        else ((j + static_cast<int>(U) <= last ? Row<static_cast<int>(U)>(j, h, h_next, w, steps, scaled, pair_products, sums) : void()), ...);
+    }
+
+    static void Run(int P, const T* h, const T* h_next, Run_weights<T>& w, Run_weights<T>* steps, const Ten<T>& scaled,
+                    Ten<T>& sums) {
+        constexpr auto rows = std::make_index_sequence<G>{};
+        int j = 0;
+        for (; j + G - 1 <= P; j += G) Group<true>(j, P, h, h_next, w, steps, scaled, sums, rows);
+        if (j <= P) Group<false>(j, P, h, h_next, w, steps, scaled, sums, rows);
+    }
+};
+
+// Hidden values [0..P] as T, 0 beyond P up to whole vectors.
+template <class T>
+[[gnu::always_inline]] inline void Hidden_as(const double* hidden, int P, T* h) {
+    int j = 0;
+    for (; j + L<T> <= P + 1; j += L<T>) Store(h + j, Load_stored<T>(hidden + j));
+    for (int l = 0; l < L<T>; ++l) h[j + l] = j + l <= P ? static_cast<T>(hidden[j + l]) : 0;
+}
+
+// portable::Output_layer and portable::Update_W2 for the images of a run. W2
+// stays in vectors of T from the first image to the last, and each row's
+// update goes straight on into the next image's sums: a row is read and
+// written once per image. The steps are kept of the last image alone.
+template <class T>
+void Train_steps(const Training_run<T>& run) {
+    constexpr int R = Ten<T>::R;
+    const int P = run.P;
+    Run_weights<T> w, steps;
+    w.Load(run.w2, P);
+    alignas(64) T h_rows[2][P_limit + 1 + 16];
+    const V<T> one = Splat<T>(1), rate = Splat<T>(run.rate);
+    const double* hidden = run.hidden;
+    const Ten<T> none = {};
+    Ten<T> sums = {};
+    Hidden_as<T>(hidden, P, h_rows[0]);
+    Run_pass<T, false, true, false>::Run(P, nullptr, h_rows[0], w, nullptr, none, sums);
+    for (int n = 0;; ++n) {
+        const T* h = h_rows[n % 2];
+        T* h_next = h_rows[(n + 1) % 2];
+        const bool last = n + 1 == run.count;
+        // The next image's values and this one's targets while the sums are still being formed.
+        if (!last) Hidden_as<T>(hidden + P + 1, P, h_next);
+        const Ten<T> target = Ten<T>::Load(run.targets + 10 * n, static_cast<T>(0.5));
+        Ten<T> output, error, scaled;
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) {
+            const V<T> o = one / (one + Exp_lanes<T>(-sums.v[r]));
+            output.v[r] = o;
+            error.v[r] = ((target.v[r] - o) * o) * (one - o);
+            scaled.v[r] = rate * error.v[r];
+        }
+        if (run.every_output) output.Store(run.outputs + 10 * n);
+        if (last) {
+            Ten<T> no_sums;
+            Run_pass<T, true, false, true>::Run(P, h, nullptr, w, &steps, scaled, no_sums);
+            w.Store(run.w2_after, P);
+            steps.Store(run.w2_step, P);
+            if (!run.every_output) output.Store(run.outputs);
+            error.Store(run.errors);
+            return;
+        }
+        hidden += P + 1;
+        sums = Ten<T>{};
+        Run_pass<T, true, true, false>::Run(P, h, h_next, w, nullptr, scaled, sums);
+    }
+}
+
 template <class T>
 void W1_column(T* column, bool seeds, T r, T A, T B) {
     const V<T> rv = Splat<T>(r);
@@ -923,6 +1132,7 @@ const Vector_kernels<T>* Table(const char* isa) {
     static const Vector_kernels<T> table{isa,           L<T>,           &Input<T>,       &Stored_sums<T>,
                                          &Stored_pack<T>, &Stored_inputs<T>, &Stored_sums_images<T>,
                                          &Column_sums<T>, &Value_sums<T>, &Row_sums<T>, &Outputs<T>,     &Update_W2<T>,
+                                         &Train_steps<T>,
                                          &W1_column<T>,   &Lane_by_lane<T, Sin_of<T>>, &Lane_by_lane<T, Exp_of<T>>,
                                          &W1_rows<T>};
     return &table;

@@ -19,6 +19,25 @@ inline constexpr int Vector_column_rows = 832;
 // training images.
 inline constexpr int Stored_images = 32;
 
+// A run of training steps on cached hidden values (Vector_kernels::Train_steps):
+// images 0 .. count - 1 in turn, each step's sums taking W2 as the step before
+// left it. W2 itself is only read; the run's results go to buffers of the
+// caller, who keeps them when the run raised no fault.
+template <class T>
+struct Training_run {
+    const double* hidden;   // image 0's hidden[0..P], each next image's P + 1 doubles on
+    const double* targets;  // image 0's ten targets, each next image's ten on
+    int count;              // images, 1 or more
+    int P;
+    T rate;                 // the learning rate in T
+    const double* w2;       // W2 before the run, rows of ten doubles
+    double* w2_after;       // W2 after the run's last step
+    double* w2_step;        // the last step's W2 steps
+    double* outputs;        // the last image's outputs, or every image's in turn when every_output
+    double* errors;         // the last image's error terms
+    bool every_output;
+};
+
 template <class T>
 struct Vector_kernels {
     const char* Isa;  // "sse2", "avx2", "avx512", "neon"
@@ -52,6 +71,8 @@ struct Vector_kernels {
     // Every W2 step and weight of a training step: w2_step[j][k] = scaled_error[k]
     // * (T)hidden[j], w2[j][k] = (T)w2[j][k] + w2_step[j][k].
     void (*Update_W2)(const double* hidden, const T* scaled_error, double* w2, double* w2_step, int P);
+    // Output_layer and Update_W2 of portable_pass.h for the images of a run.
+    void (*Train_steps)(const Training_run<T>& run);
     // Column j of W1 in place for rows 0..784 of `column` (Vector_column_rows
     // long): the seeds when `seeds`, else one step of every row.
     void (*W1_column)(T* column, bool seeds, T r, T A, T B);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <type_traits>
 
 #include "frame/duration.h"
@@ -197,27 +199,96 @@ void Fill_hidden_cache(Program& p) {
 
 namespace {
 
+// The training step on cached image n, checked.
+template <bool Measure_error, class R>
+void Step_on_cached(Program& p, int n, long double& squared_error) {
+    Network_state& s = p.s;
+    s.Current_sample = n;
+    const double* hidden = p.cache.Row_of(n, s.P);
+    if constexpr (std::is_same_v<R, long double>) Output_layer(s, hidden);
+    else portable::Output_layer<R>(s, hidden);
+    if constexpr (Measure_error) {
+        for (int k = 0; k <= N_max; ++k) {
+            const long double d = static_cast<long double>(s.Train_targets[n][k]) - s.Output[k];
+            squared_error += d * d;
+        }
+    }
+    if constexpr (std::is_same_v<R, long double>) Update_W2(s, n, hidden);
+    else portable::Update_W2<R>(s, n, hidden);
+    Check_float_status([&] { return Training_failure_place(s, n, Training_item::Output, Faulty_output(s, hidden)); });
+}
+
+// Where a run's kernel leaves its results, for the step to keep them.
+struct Run_results {
+    double w2[P_limit + 1][N_max + 1];
+    double w2_step[P_limit + 1][N_max + 1];
+    double outputs[Pump_by_time::Longest_run][N_max + 1];
+    double errors[N_max + 1];
+};
+
+// On the vector path the images go in runs between two reads of the clock, and
+// the status flags are read once per run. A run that raised a fault leaves W2
+// as it was, and its images are trained again one by one, which names the
+// image and the output.
+template <bool Measure_error, class R>
+bool Epoch_in_runs(Program& p, Pump_by_time& pump, long double& squared_error) {
+    Network_state& s = p.s;
+    const Vector_kernels<R>* kernels = vector_path::Hook_kernels<R>();
+    if (!kernels) return false;
+    const auto results = std::make_unique<Run_results>();
+    Training_run<R> run{};
+    run.P = s.P;
+    run.rate = static_cast<R>(s.Learning_rate);
+    run.w2 = &s.W2[0][0];
+    run.w2_after = &results->w2[0][0];
+    run.w2_step = &results->w2_step[0][0];
+    run.outputs = &results->outputs[0][0];
+    run.errors = results->errors;
+    run.every_output = Measure_error;
+    const std::size_t rows_bytes = sizeof(double) * (N_max + 1) * (s.P + 1);
+    for (int n0 = 1; n0 <= N_train;) {
+        run.count = pump.Before_run(N_train + 1 - n0);
+        run.hidden = p.cache.Row_of(n0, s.P);
+        run.targets = s.Train_targets[n0].data();
+        kernels->Train_steps(run);
+        const int last = n0 + run.count - 1;
+        if (Raised_float_faults()) {
+            Clear_float_status();
+            for (int n = n0; n <= last; ++n) Step_on_cached<Measure_error, R>(p, n, squared_error);
+        } else {
+            std::memcpy(&s.W2[0][0], results->w2, rows_bytes);
+            std::memcpy(&s.W2_step[0][0], results->w2_step, rows_bytes);
+            const double* outputs = results->outputs[Measure_error ? run.count - 1 : 0];
+            std::copy(outputs, outputs + N_max + 1, &s.Output[0]);
+            std::copy(results->errors, results->errors + N_max + 1, &s.Output_error[0]);
+            s.Current_sample = last;
+            if constexpr (Measure_error) {
+                for (int n = n0; n <= last; ++n)
+                    for (int k = 0; k <= N_max; ++k) {
+                        const long double d =
+                            static_cast<long double>(s.Train_targets[n][k]) - results->outputs[n - n0][k];
+                        squared_error += d * d;
+                    }
+            }
+        }
+        n0 = last + 1;
+    }
+    return true;
+}
+
 template <bool Measure_error, class R>
 void Epoch_over_cache(Program& p) {
     Network_state& s = p.s;
     Pump_by_time pump(p, s.Mark_time);
     long double squared_error = 0;
     Clear_float_status();
-    for (int n = 1; n <= N_train; ++n) {
-        pump.Before_item();
-        s.Current_sample = n;
-        const double* hidden = p.cache.Row_of(n, s.P);
-        if constexpr (std::is_same_v<R, long double>) Output_layer(s, hidden);
-        else portable::Output_layer<R>(s, hidden);
-        if constexpr (Measure_error) {
-            for (int k = 0; k <= N_max; ++k) {
-                const long double d = static_cast<long double>(s.Train_targets[n][k]) - s.Output[k];
-                squared_error += d * d;
-            }
+    bool done = false;
+    if constexpr (!std::is_same_v<R, long double>) done = Epoch_in_runs<Measure_error, R>(p, pump, squared_error);
+    if (!done) {
+        for (int n = 1; n <= N_train; ++n) {
+            pump.Before_item();
+            Step_on_cached<Measure_error, R>(p, n, squared_error);
         }
-        if constexpr (std::is_same_v<R, long double>) Update_W2(s, n, hidden);
-        else portable::Update_W2<R>(s, n, hidden);
-        Check_float_status([&] { return Training_failure_place(s, n, Training_item::Output, Faulty_output(s, hidden)); });
     }
     if constexpr (Measure_error)
         p.Epoch_mean_squared_error = static_cast<double>(squared_error / (static_cast<long double>(N_train) * (N_max + 1)));
