@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -809,12 +810,16 @@ struct Ten {
 
     // Ten doubles as T, the padding lanes `padding`.
     static Ten Load(const double* ten, T padding) {
-        double lanes[R * L<T>];
-        for (int l = 0; l < R * L<T>; ++l)
-            lanes[l] = l < 8 ? ten[l] : Run_layout<T>::Pairs ? ten[8 + l % 2] : l < 10 ? ten[l] : padding;
+        typename Lanes_of<T>::Stored last;
         Ten t;
+        if constexpr (Run_layout<T>::Pairs) {
 #pragma GCC unroll 8
-        for (int r = 0; r < R; ++r) t.v[r] = Load_stored<T>(lanes + r * L<T>);
+            for (int r = 0; r < R - 1; ++r) t.v[r] = Load_stored<T>(ten + r * L<T>);
+            for (int l = 0; l < L<T>; ++l) last[l] = ten[8 + l % 2];
+        } else {
+            for (int l = 0; l < L<T>; ++l) last[l] = l <= N_max ? ten[l] : padding;
+        }
+        t.v[R - 1] = __builtin_convertvector(last, V<T>);
         return t;
     }
     // Lanes 0..7 of the whole vectors, then lanes 0 and 1 of the last one, are the ten.
@@ -876,6 +881,19 @@ template <class T>
     else return Twice_each<T>(h, std::make_index_sequence<L<T>>{});
 }
 
+// The same for the t < G rows of a last group, 0 for the rows beyond them.
+template <class T>
+[[gnu::always_inline]] inline V<T> Part_pair_values(const T* h, int t) {
+    V<T> values = {};
+#pragma GCC unroll 8
+    for (int u = 0; u < L<T> / 2; ++u) {
+        Mask<T> pair_u;
+        for (int l = 0; l < L<T>; ++l) pair_u[l] = l / 2 == u ? -1 : 0;
+        if (u < t) values = pair_u ? Splat<T>(h[u]) : values;
+    }
+    return values;
+}
+
 // Pair u of `v` in every pair of lanes.
 template <int U, class T, std::size_t... I>
 [[gnu::always_inline]] inline V<T> Pair_everywhere(V<T> v, std::index_sequence<I...>) {
@@ -909,21 +927,25 @@ struct Run_pass {
             sums.v[Whole] = Pair_everywhere<U, T>(pair_products, std::make_index_sequence<L<T>>{}) + sums.v[Whole];
     }
 
-    // Rows j .. j + G - 1, those up to `last`.
+    // Rows j .. j + G - 1, those up to `last`. The hidden values of a last
+    // group that ends beyond P are read up to P alone, the others taken as 0.
     template <bool All, std::size_t... U>
     [[gnu::always_inline]] static void Group(int j, int last, const T* h, const T* h_next, Run_weights<T>& w,
                                              Run_weights<T>* steps, const Ten<T>& scaled, Ten<T>& sums,
                                              std::index_sequence<U...>) {
         V<T> pair_products = {};
         if constexpr (Layout::Pairs) {
+            const auto values = [&](const T* of) {
+                return All ? Pair_values<T>(of + j) : Part_pair_values<T>(of + j, last + 1 - j);
+            };
             V<T> pair = Load(w.pairs + 2 * j);
             if constexpr (Update) {
-                const V<T> step = scaled.v[Whole] * Pair_values<T>(h + j);
+                const V<T> step = scaled.v[Whole] * values(h);
                 if constexpr (Keep_steps) QUORBEL_VECTOR_SPACE::Store(steps->pairs + 2 * j, step);
                 pair = pair + step;
                 QUORBEL_VECTOR_SPACE::Store(w.pairs + 2 * j, pair);
             }
-            if constexpr (Sum) pair_products = Pair_values<T>(h_next + j) * pair;
+            if constexpr (Sum) pair_products = values(h_next) * pair;
         }
         if constexpr (All) (Row<static_cast<int>(U)>(j, h, h_next, w, steps, scaled, pair_products, sums), ...);
         else ((j + static_cast<int>(U) <= last ? Row<static_cast<int>(U)>(j, h, h_next, w, steps, scaled, pair_products, sums) : void()), ...);
@@ -933,17 +955,24 @@ struct Run_pass {
                     Ten<T>& sums) {
         constexpr auto rows = std::make_index_sequence<G>{};
         int j = 0;
+#pragma GCC unroll 2
         for (; j + G - 1 <= P; j += G) Group<true>(j, P, h, h_next, w, steps, scaled, sums, rows);
         if (j <= P) Group<false>(j, P, h, h_next, w, steps, scaled, sums, rows);
     }
 };
 
-// Hidden values [0..P] as T, 0 beyond P up to whole vectors.
+// Hidden values [0..P] as T: double's are read where they lie, float's
+// converted once into `buffer`.
 template <class T>
-[[gnu::always_inline]] inline void Hidden_as(const double* hidden, int P, T* h) {
-    int j = 0;
-    for (; j + L<T> <= P + 1; j += L<T>) Store(h + j, Load_stored<T>(hidden + j));
-    for (int l = 0; l < L<T>; ++l) h[j + l] = j + l <= P ? static_cast<T>(hidden[j + l]) : 0;
+[[gnu::always_inline]] inline const T* Hidden_as(const double* hidden, int P, T* buffer) {
+    if constexpr (std::is_same_v<T, double>) {
+        return hidden;
+    } else {
+        int j = 0;
+        for (; j + L<T> <= P + 1; j += L<T>) Store(buffer + j, Load_stored<T>(hidden + j));
+        for (; j <= P; ++j) buffer[j] = static_cast<T>(hidden[j]);
+        return buffer;
+    }
 }
 
 // portable::Output_layer and portable::Update_W2 for the images of a run. W2
@@ -956,36 +985,45 @@ void Train_steps(const Training_run<T>& run) {
     const int P = run.P;
     Run_weights<T> w, steps;
     w.Load(run.w2, P);
-    alignas(64) T h_rows[2][P_limit + 1 + 16];
+    alignas(64) T h_rows[2][P_limit + 1];
     const V<T> one = Splat<T>(1), rate = Splat<T>(run.rate);
     const double* hidden = run.hidden;
     const Ten<T> none = {};
     Ten<T> sums = {};
-    Hidden_as<T>(hidden, P, h_rows[0]);
-    Run_pass<T, false, true, false>::Run(P, nullptr, h_rows[0], w, nullptr, none, sums);
+    const T* h_next = Hidden_as<T>(hidden, P, h_rows[0]);
+    Run_pass<T, false, true, false>::Run(P, nullptr, h_next, w, nullptr, none, sums);
     for (int n = 0;; ++n) {
-        const T* h = h_rows[n % 2];
-        T* h_next = h_rows[(n + 1) % 2];
+        const T* h = h_next;
         const bool last = n + 1 == run.count;
-        // The next image's values and this one's targets while the sums are still being formed.
-        if (!last) Hidden_as<T>(hidden + P + 1, P, h_next);
         const Ten<T> target = Ten<T>::Load(run.targets + 10 * n, static_cast<T>(0.5));
-        Ten<T> output, error, scaled;
+        // The outputs and error terms go to memory as they come, for the
+        // caller: kept in registers, they would be spilled and read back
+        // on the chain from the sums to the next image's.
+        T output[R * L<T>], error[R * L<T>];
+        Ten<T> scaled;
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r) {
             const V<T> o = one / (one + Exp_lanes<T>(-sums.v[r]));
-            output.v[r] = o;
-            error.v[r] = ((target.v[r] - o) * o) * (one - o);
-            scaled.v[r] = rate * error.v[r];
+            const V<T> e = ((target.v[r] - o) * o) * (one - o);
+            Store(output + r * L<T>, o);
+            Store(error + r * L<T>, e);
+            scaled.v[r] = rate * e;
         }
-        if (run.every_output) output.Store(run.outputs + 10 * n);
+        // The next image's hidden values while the sigmoid is being formed (the
+        // processor takes them in after its operations), and those of the image
+        // after it on their way from memory: the cache is far larger than the
+        // processor's.
+        if (!last) h_next = Hidden_as<T>(hidden + P + 1, P, h_rows[(n + 1) % 2]);
+        if (n + 2 < run.count)
+            for (int j = 0; j <= P; j += 64 / sizeof(double)) __builtin_prefetch(hidden + 2 * (P + 1) + j);
+        if (run.every_output || last)
+            for (int k = 0; k <= N_max; ++k) run.outputs[(run.every_output ? 10 * n : 0) + k] = output[k];
         if (last) {
             Ten<T> no_sums;
             Run_pass<T, true, false, true>::Run(P, h, nullptr, w, &steps, scaled, no_sums);
             w.Store(run.w2_after, P);
             steps.Store(run.w2_step, P);
-            if (!run.every_output) output.Store(run.outputs);
-            error.Store(run.errors);
+            for (int k = 0; k <= N_max; ++k) run.errors[k] = error[k];
             return;
         }
         hidden += P + 1;
