@@ -22,6 +22,7 @@
 #include "net/fh_parameters.h"
 #include "net/portable_pass.h"
 #include "net/vector_path.h"
+#include "error_of.h"
 #include "net/w1_filling.h"
 #include "program_fixture.h"
 #include "train/training.h"
@@ -407,6 +408,165 @@ TYPED_TEST(Vector_path, FhAndTrainingAreTheScalarOnes) {
             SCOPED_TRACE(vector_path::Level_name(level));
             Level_chosen chosen(level);
             EXPECT_EQ(run(), scalar);
+        }
+    }
+}
+
+// Training on the cached hidden values: the vector path trains in runs of
+// images, the clock and the status flags read once per run. A training set of
+// values of T straight in the cache.
+template <class T>
+struct Vector_training : Vector_path<T> {
+    void Training_set(int P) {
+        Network_state& s = this->s;
+        this->h.program.options.Arithmetic = std::is_same_v<T, float> ? Arithmetic::Float : Arithmetic::Double;
+        s.P = P;
+        s.Epoch = 1;
+        s.Learning_rate = 0.3;
+        std::uniform_real_distribution<double> value(-0.5, 0.5);
+        for (int n = 1; n <= N_train; ++n) {
+            double* hidden = this->h.cache->Row_of(n, P);
+            hidden[0] = 1;
+            for (int j = 1; j <= P; ++j) hidden[j] = static_cast<T>(value(this->random));
+            s.Train_targets[n].fill(0);
+            s.Train_targets[n][this->random() % 10] = 1;
+        }
+        for (int j = 0; j <= P_limit; ++j)
+            for (int k = 0; k <= N_max; ++k) {
+                s.W2[j][k] = static_cast<T>(0.2 * value(this->random));
+                s.W2_step[j][k] = -1;  // rows beyond P keep theirs
+            }
+    }
+    // Everything an epoch leaves that a user or a later stage can see.
+    std::vector<std::uint64_t> Trained() const {
+        const Network_state& s = this->s;
+        std::vector<std::uint64_t> bits;
+        for (const auto& part : {Bits_of(&s.W2[0][0], (P_limit + 1) * (N_max + 1)),
+                                 Bits_of(&s.W2_step[0][0], (P_limit + 1) * (N_max + 1)), Bits_of(&s.Output[0], N_max + 1),
+                                 Bits_of(&s.Output_error[0], N_max + 1), Bits_of(&s.Hidden[0], s.P + 1),
+                                 Bits_of(&this->h.program.Epoch_mean_squared_error, 1)})
+            bits.insert(bits.end(), part.begin(), part.end());
+        bits.push_back(static_cast<std::uint64_t>(s.Current_sample));
+        return bits;
+    }
+    // `epochs` epochs from the same start on the scalar path and on every vector
+    // level: the same bits.
+    template <class Start>
+    void Expect_the_scalar_epochs(int epochs, Start start) {
+        const auto run = [&] {
+            start();
+            for (int e = 0; e < epochs; ++e) Run_epoch(this->h.program);
+            return Trained();
+        };
+        std::vector<std::uint64_t> scalar;
+        {
+            Level_chosen chosen(Level::Scalar);
+            scalar = run();
+        }
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            Level_chosen chosen(level);
+            EXPECT_EQ(run(), scalar);
+        }
+    }
+};
+TYPED_TEST_SUITE(Vector_training, Device_types);
+
+// P + 1 rows end in every part of a group of pairs (four rows, or two), P = 200
+// is the largest; the stopped clock lets the runs grow to their longest.
+TYPED_TEST(Vector_training, EpochsAreTheScalarOnesAtEveryP) {
+    for (int P : {1, 2, 3, 6, 17, 200}) {
+        SCOPED_TRACE(P);
+        for (bool measure : {false, true}) {
+            SCOPED_TRACE(measure ? "measuring the error" : "");
+            this->h.program.options.Measure_epoch_error = measure;
+            this->Expect_the_scalar_epochs(measure ? 1 : 2, [&] {
+                this->random.seed(P);
+                this->Training_set(P);
+            });
+        }
+    }
+}
+
+// A clock that moves a millisecond per read keeps every run at one image, and
+// the window's events run before the same images as on the scalar path.
+TYPED_TEST(Vector_training, AClockThatMovesPerReadPumpsBeforeTheSameImages) {
+    Network_state& s = this->s;
+    std::vector<int> pumped_at;
+    this->h.window.Clock = [&] {
+        this->h.clock.Advance(1);
+        return this->h.clock.Now();
+    };
+    this->h.window.On_pump = [&] { pumped_at.push_back(s.Current_sample); };
+    std::vector<int> scalar;
+    this->Expect_the_scalar_epochs(1, [&] {
+        if (!pumped_at.empty() && scalar.empty()) scalar = pumped_at;
+        EXPECT_EQ(pumped_at, scalar);
+        pumped_at.clear();
+        this->h.clock.Ms = 0;
+        s.Mark_time = this->h.clock.Now();
+        this->random.seed(3);
+        this->Training_set(5);
+    });
+    EXPECT_EQ(pumped_at, scalar);
+    EXPECT_GT(scalar.size(), 20u);
+}
+
+// A fault in a sum or a weight's step, in the middle of a run: both paths
+// stop at the same image and output with the same message, and leave the
+// same weights, steps, outputs and error terms.
+TYPED_TEST(Vector_training, AFaultStopsWhereTheScalarPathStops) {
+    using T = TypeParam;
+    Network_state& s = this->s;
+    const int odd = 2345;
+    struct Case {
+        const char* name;
+        double weight;        // of hidden neurons 1 and 2 into output 7
+        double rate;
+        double others_bias;   // hidden value 0 of the images but 2345
+        double odd_bias;      // image 2345's hidden value 0
+        double odd_hidden;    // and its values 1 and 2
+        const char* place;
+    };
+    const double huge = static_cast<double>(std::numeric_limits<T>::max());
+    const Case cases[] = {
+        // Output 7's sum overflows at image 2345; its output is 1 and its weights stay.
+        {"a sum beyond the range", huge, 0.3, 1, 1, 1, "2345, output 7"},
+        // 0 times an infinite weight: not a number from image 1 on.
+        {"an infinite weight", HUGE_VAL, 0.3, 1, 1, 1, "1, output 7"},
+        // The other images change no weight, and with the biases 0 image
+        // 2345's outputs are 1 / 2: the steps of its bias overflow.
+        {"a step beyond the range", 0.01, huge / 4, 0, 1e10, 0, "2345, output 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = [&] {
+            this->random.seed(7);
+            this->Training_set(2);
+            for (int n = 1; n <= N_train; ++n) {
+                double* hidden = this->h.cache->Row_of(n, 2);
+                hidden[0] = n == odd ? c.odd_bias : c.others_bias;
+                hidden[1] = hidden[2] = n == odd ? c.odd_hidden : 0;
+            }
+            if (c.others_bias == 0)
+                for (int k = 0; k <= N_max; ++k) s.W2[0][k] = 0;
+            s.W2[1][7] = s.W2[2][7] = c.weight;
+            s.Learning_rate = c.rate;
+            const Told_place place = Place_of([&] { Run_epoch(this->h.program); });
+            return std::make_pair(place.text, this->Trained());
+        };
+        std::pair<std::string, std::vector<std::uint64_t>> scalar;
+        {
+            Level_chosen chosen(Level::Scalar);
+            scalar = run();
+        }
+        ASSERT_EQ(scalar.first, std::string("in training at epoch 1, training image ") + c.place);
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            Level_chosen chosen(level);
+            const auto vector = run();
+            EXPECT_EQ(vector.first, scalar.first);
+            EXPECT_EQ(vector.second, scalar.second);
         }
     }
 }

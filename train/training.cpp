@@ -64,21 +64,38 @@ Failure_place Training_failure_place(const Network_state& s, int image, Training
     return place;
 }
 
-int Faulty_output(const Network_state& s, const double* hidden) {
+namespace {
+
+// Output k's sum and sigmoid formed again in R, as the step formed them.
+template <class R>
+void Form_output_again(const Network_state& s, const double* hidden, int k) {
+    if constexpr (std::is_same_v<R, long double>) {
+        double sum = 0;
+        for (int j = 0; j <= s.P; ++j) sum = static_cast<double>(static_cast<long double>(hidden[j]) * s.W2[j][k] + sum);
+        volatile double output = Sigmoid(sum);
+        static_cast<void>(output);
+    } else {
+        R sum = 0;
+        for (int j = 0; j <= s.P; ++j) sum = static_cast<R>(hidden[j]) * static_cast<R>(s.W2[j][k]) + sum;
+        volatile R output = Portable_math<R>::Sigmoid(sum);
+        static_cast<void>(output);
+    }
+}
+
+}  // namespace
+
+int Faulty_output(const Network_state& s, const double* hidden, Arithmetic arithmetic) {
     for (int k = 0; k <= N_max; ++k) {
         bool finite = std::isfinite(s.Output[k]) && std::isfinite(s.Output_error[k]);
         for (int j = 0; j <= s.P && finite; ++j) finite = std::isfinite(s.W2[j][k]) && std::isfinite(s.W2_step[j][k]);
         if (!finite) return k;
     }
     // All finite: a sum that overflowed gives the output 1 or 0 and changes no
-    // weight of its column, so forming each output again from the same weights
-    // raises the fault once more.
+    // weight of its column, so forming each output again from the same weights,
+    // in the run's arithmetic, raises the fault once more.
     for (int k = 0; k <= N_max; ++k) {
         Clear_float_status();
-        double sum = 0;
-        for (int j = 0; j <= s.P; ++j) sum = static_cast<double>(static_cast<long double>(hidden[j]) * s.W2[j][k] + sum);
-        volatile double output = Sigmoid(sum);
-        static_cast<void>(output);
+        With_arithmetic(arithmetic, [&](auto real) { Form_output_again<typename decltype(real)::type>(s, hidden, k); });
         if (Raised_float_faults()) return k;
     }
     return -1;
@@ -215,7 +232,9 @@ void Step_on_cached(Program& p, int n, long double& squared_error) {
     }
     if constexpr (std::is_same_v<R, long double>) Update_W2(s, n, hidden);
     else portable::Update_W2<R>(s, n, hidden);
-    Check_float_status([&] { return Training_failure_place(s, n, Training_item::Output, Faulty_output(s, hidden)); });
+    Check_float_status([&] {
+        return Training_failure_place(s, n, Training_item::Output, Faulty_output(s, hidden, p.options.Arithmetic));
+    });
 }
 
 // Where a run's kernel leaves its results, for the step to keep them.

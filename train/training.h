@@ -23,6 +23,7 @@ Failure_place Training_failure_place(const Network_state& s, int image, Training
 // The output of a training step that raised a fault, from the hidden values
 // `hidden[0..P]` it took: the first output k whose value, error term, or a W2
 // weight or step of column k is not finite; else the first whose sum and
-// sigmoid, formed again, raise a fault; -1 when none does. It clears the status
-// flags as it goes: for the error path, once the fault has been read.
-int Faulty_output(const Network_state& s, const double* hidden);
+// sigmoid, formed again in `arithmetic`, raise a fault; -1 when none does. It
+// clears the status flags as it goes: for the error path, once the fault has
+// been read.
+int Faulty_output(const Network_state& s, const double* hidden, Arithmetic arithmetic);
