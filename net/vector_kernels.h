@@ -903,8 +903,9 @@ template <int U, class T, std::size_t... I>
 // One pass over the rows for the images of a run: `Update` adds each row's
 // steps, scaled[k] * h[j], into the weights (and keeps them when `Keep_steps`);
 // `Sum` adds h_next[j] times each weight, as it now stands, into the next
-// image's sums. The hidden values lie in buffers of T whose values beyond P
-// are 0, so that the pairs of rows beyond P stay 0.
+// image's sums. A last group of pairs that ends beyond P takes the hidden
+// values of the rows beyond as 0, so that their pairs stay 0, and adds
+// nothing of theirs into the sums.
 template <class T, bool Update, bool Sum, bool Keep_steps>
 struct Run_pass {
     using Layout = Run_layout<T>;

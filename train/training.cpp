@@ -237,7 +237,7 @@ void Step_on_cached(Program& p, int n, long double& squared_error) {
     });
 }
 
-// Where a run's kernel leaves its results, for the step to keep them.
+// Where a run's kernel leaves its results, kept when the run raised no fault.
 struct Run_results {
     double w2[P_limit + 1][N_max + 1];
     double w2_step[P_limit + 1][N_max + 1];
