@@ -43,6 +43,21 @@ std::vector<Level> Vector_levels() {
     return levels;
 }
 
+// What `run` gives on the scalar path, `run` gives on every vector level too.
+template <class Run>
+void Expect_every_level_as_scalar(Run run) {
+    decltype(run()) scalar;
+    {
+        Level_chosen chosen(Level::Scalar);
+        scalar = run();
+    }
+    for (Level level : Vector_levels()) {
+        SCOPED_TRACE(vector_path::Level_name(level));
+        Level_chosen chosen(level);
+        EXPECT_EQ(run(), scalar);
+    }
+}
+
 template <class T>
 std::vector<std::uint64_t> Bits_of(const T* values, int n) {
     std::vector<std::uint64_t> bits;
@@ -399,16 +414,7 @@ TYPED_TEST(Vector_path, FhAndTrainingAreTheScalarOnes) {
             }
             return bits;
         };
-        std::vector<std::uint64_t> scalar;
-        {
-            Level_chosen chosen(Level::Scalar);
-            scalar = run();
-        }
-        for (Level level : Vector_levels()) {
-            SCOPED_TRACE(vector_path::Level_name(level));
-            Level_chosen chosen(level);
-            EXPECT_EQ(run(), scalar);
-        }
+        Expect_every_level_as_scalar(run);
     }
 }
 
@@ -453,21 +459,11 @@ struct Vector_training : Vector_path<T> {
     // level: the same bits.
     template <class Start>
     void Expect_the_scalar_epochs(int epochs, Start start) {
-        const auto run = [&] {
+        Expect_every_level_as_scalar([&] {
             start();
             for (int e = 0; e < epochs; ++e) Run_epoch(this->h.program);
             return Trained();
-        };
-        std::vector<std::uint64_t> scalar;
-        {
-            Level_chosen chosen(Level::Scalar);
-            scalar = run();
-        }
-        for (Level level : Vector_levels()) {
-            SCOPED_TRACE(vector_path::Level_name(level));
-            Level_chosen chosen(level);
-            EXPECT_EQ(run(), scalar);
-        }
+        });
     }
 };
 TYPED_TEST_SUITE(Vector_training, Device_types);
