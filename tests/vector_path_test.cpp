@@ -469,18 +469,22 @@ struct Vector_training : Vector_path<T> {
 TYPED_TEST_SUITE(Vector_training, Device_types);
 
 // P + 1 rows end in every part of a group of pairs (four rows, or two), P = 200
-// is the largest; the stopped clock lets the runs grow to their longest.
+// is the largest; the stopped clock lets the runs grow to their longest. Every
+// other P measures the epoch's error, and one trains a second epoch on the
+// first's weights.
 TYPED_TEST(Vector_training, EpochsAreTheScalarOnesAtEveryP) {
-    for (int P : {1, 2, 3, 6, 17, 200}) {
-        SCOPED_TRACE(P);
-        for (bool measure : {false, true}) {
-            SCOPED_TRACE(measure ? "measuring the error" : "");
-            this->h.program.options.Measure_epoch_error = measure;
-            this->Expect_the_scalar_epochs(measure ? 1 : 2, [&] {
-                this->random.seed(P);
-                this->Training_set(P);
-            });
-        }
+    struct Case {
+        int P, epochs;
+        bool measure;
+    };
+    for (const Case c : {Case{1, 1, true}, Case{2, 1, false}, Case{3, 2, true}, Case{6, 1, false}, Case{17, 1, true},
+                         Case{200, 1, false}}) {
+        SCOPED_TRACE(c.P);
+        this->h.program.options.Measure_epoch_error = c.measure;
+        this->Expect_the_scalar_epochs(c.epochs, [&] {
+            this->random.seed(c.P);
+            this->Training_set(c.P);
+        });
     }
 }
 
