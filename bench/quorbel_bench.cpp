@@ -665,11 +665,13 @@ Vector_limit Vector_limit_of(const Work& work, Arithmetic a) {
 Work Hidden_layer_work(int P) { return {785.0 * P, 0, 0, 0, {}, 0, P}; }
 // 785 independent rows, each a seed and then P - 1 steps; W1's 785 P doubles.
 Work W1_filling_work(int P) { return {0, 785.0 * (P - 1), 785, 0, {0, P - 1.0, 1, 0}, 8.0 * 785 * P, P}; }
-// A training step waits for the one before: the ten output sums over j = 0..P
-// read W2 as the last step left it; then the sigmoid, the error
-// ((t - o) o)(1 - o), times the rate, the step of W2's row 0 and its add: six
-// operations counted at a multiply-add's latency.
-Work Epoch_step_work(int P) { return {20.0 * (P + 1), 0, 0, 10, {P + 1.0 + 6, 0, 0, 1}, 0, P}; }
+// A training step waits for the one before: from the last step's scaled
+// errors, W2 row 0's step (a multiply) and its add, the first term's multiply
+// and add, the P adds of j = 1..P, the sigmoid, then the error ((t - o) o)(1 - o)
+// and times the rate (a subtract, three multiplies): P + 3 adds and five
+// multiplies, all counted at an add's latency (a multiply's is longer), and a
+// sigmoid.
+Work Epoch_step_work(int P) { return {20.0 * (P + 1), 0, 0, 10, {P + 8.0, 0, 0, 1}, 0, P}; }
 // The tests classify one image at a time, as the research times them: each
 // image's chain is paid in turn. Its longest chain: the last neuron's sum over
 // its 785 inputs, after that weight's seed and P - 1 steps where W1 is
