@@ -216,6 +216,14 @@ void Fill_hidden_cache(Program& p) {
 
 namespace {
 
+// Adds the squared differences of image n's outputs from its targets, one by one.
+void Add_squared_error(const Network_state& s, int n, const double* outputs, long double& squared_error) {
+    for (int k = 0; k <= N_max; ++k) {
+        const long double d = static_cast<long double>(s.Train_targets[n][k]) - outputs[k];
+        squared_error += d * d;
+    }
+}
+
 // The training step on cached image n, checked.
 template <bool Measure_error, class R>
 void Step_on_cached(Program& p, int n, long double& squared_error) {
@@ -224,12 +232,7 @@ void Step_on_cached(Program& p, int n, long double& squared_error) {
     const double* hidden = p.cache.Row_of(n, s.P);
     if constexpr (std::is_same_v<R, long double>) Output_layer(s, hidden);
     else portable::Output_layer<R>(s, hidden);
-    if constexpr (Measure_error) {
-        for (int k = 0; k <= N_max; ++k) {
-            const long double d = static_cast<long double>(s.Train_targets[n][k]) - s.Output[k];
-            squared_error += d * d;
-        }
-    }
+    if constexpr (Measure_error) Add_squared_error(s, n, &s.Output[0], squared_error);
     if constexpr (std::is_same_v<R, long double>) Update_W2(s, n, hidden);
     else portable::Update_W2<R>(s, n, hidden);
     Check_float_status([&] {
@@ -281,14 +284,8 @@ bool Epoch_in_runs(Program& p, Pump_by_time& pump, long double& squared_error) {
             std::copy(outputs, outputs + N_max + 1, &s.Output[0]);
             std::copy(results->errors, results->errors + N_max + 1, &s.Output_error[0]);
             s.Current_sample = last;
-            if constexpr (Measure_error) {
-                for (int n = n0; n <= last; ++n)
-                    for (int k = 0; k <= N_max; ++k) {
-                        const long double d =
-                            static_cast<long double>(s.Train_targets[n][k]) - results->outputs[n - n0][k];
-                        squared_error += d * d;
-                    }
-            }
+            if constexpr (Measure_error)
+                for (int n = n0; n <= last; ++n) Add_squared_error(s, n, results->outputs[n - n0], squared_error);
         }
         n0 = last + 1;
     }
