@@ -116,6 +116,11 @@ type_into() {
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 40 "$3"
 }
+# changed NAME BEFORE X Y W H: the control's rectangle, grabbed as NAME, differs from BEFORE.
+changed() {
+    grab "$1" "${@:3}"
+    ! same "$1" "$2"
+}
 # A status label shows aqua while its stage runs.
 aqua() {
     grab "$1" "$2" "$3" "$4" "$5"
@@ -163,10 +168,9 @@ case $test_name in
 run_to_end)
     type_into $(middle "${P_edit[@]}") 2
     type_into $(middle "${Epoch_edit[@]}") 1
-    grab P_typed "${P_edit[@]}"
-    grab Epoch_typed "${Epoch_edit[@]}"
-    ! same P_typed P_start || fail "P_number did not take the typed text"
-    ! same Epoch_typed Epoch_start || fail "Epoch_number did not take the typed text"
+    # A loaded machine may paint the typed text a little after the last key.
+    wait_for 10 "typed P_number" changed P_typed P_start "${P_edit[@]}"
+    wait_for 10 "typed Epoch_number" changed Epoch_typed Epoch_start "${Epoch_edit[@]}"
 
     click $(middle "${Start[@]}")
     # Algorithm-1 is the last stage: the run has ended when its accuracy is
@@ -191,8 +195,7 @@ run_to_end)
     # The window still answers: an edit takes a new text.
     alive || { show_log; fail "the program ended with the run"; }
     type_into $(middle "${P_edit[@]}") 3
-    grab P_after "${P_edit[@]}"
-    ! same P_after P_typed || fail "the window no longer takes input after the run"
+    wait_for 10 "new P_number after the run" changed P_after P_typed "${P_edit[@]}"
 
     ended_by_close 30
     ;;
