@@ -108,7 +108,11 @@ void Test_in_arithmetic(Program& p, const Test_stage& t) {
     With_arithmetic(p.options.Arithmetic, [&](auto real) {
         using R = typename decltype(real)::type;
         if constexpr (std::is_same_v<R, long double>) Test_run<Progress>(p, t, X87_source{p.s});
-        else Test_run<Progress>(p, t, Portable_source<R>{p.s});
+        else {
+            Portable_source<R> source{p.s};
+            if constexpr (requires { source.Prepare_test(); }) source.Prepare_test();
+            Test_run<Progress>(p, t, std::move(source));
+        }
     });
 }
 

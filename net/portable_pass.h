@@ -11,6 +11,7 @@
 // the scalar path; Input and Hidden_sums hand their work to the vector path
 // (net/vector_path.h) first, which gives the same bits faster.
 #include <array>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -36,6 +37,11 @@ template <class T>
 struct Stored {
     using Real = T;
     const Network_state& s;
+    // A test's W1, fh and W2 for the vector path's whole pass of each image,
+    // made by Prepare_test; none for the passes of an image or two.
+    std::unique_ptr<const vector_path::Stored_test<T>> test = nullptr;
+    // Before a run of images during which W1, fh, W2 and the T-pattern stay as they are.
+    void Prepare_test() { test = vector_path::Stored_test<T>::Make(s); }
     void Begin() {}
     template <int G>
     void Add_group(const T* y, int j0, T (&acc)[G]) {
@@ -237,6 +243,7 @@ void Output_layer(Network_state& s, const Hidden* hidden) {
 // The whole pass of one image; leaves Y, Hidden and Output as the x87 pass does.
 template <class T, class Source>
 void Forward_pass(Network_state& s, const Image_record& image, Source& source) {
+    if (vector_path::Forward_pass(s, image, source)) return;
     T hidden[P_limit + 1];
     Hidden_layer(s, image, source, hidden);
     for (int j = 0; j <= s.P; ++j) s.Hidden[j] = hidden[j];

@@ -327,25 +327,130 @@ void Stored_chunk(const T* y, const double* w1, int n, T* sums) {
     for (int u = 0; u < n; ++u) sums[u] = out[u];
 }
 
-// Algorithm-3's sums of one image: the vectors of neurons in sweeps over the
-// inputs of at most eight vectors each, as even as they go, so that no sweep
-// is left with a single chain (P = 200 in double is 25 vectors: 7, 6, 6, 6).
-// At small P one sweep has few chains and their additions' latency bounds it.
-template <class T>
-void Stored_sums(const T* y, const double* w1, int P, T* sums) {
+// Algorithm-3's vectors of neurons in sweeps over the inputs of at most eight
+// vectors each, as even as they go, so that no sweep is left with a single
+// chain (P = 200 in double is 25 vectors: 7, 6, 6, 6): sweep(j, K, n) for the
+// sweep of K vectors from neuron j + 1 on, n of its K L neurons real. At small
+// P one sweep has few chains and their additions' latency bounds it.
+template <class T, class Sweep>
+[[gnu::always_inline]] inline void Stored_sweeps(int P, Sweep sweep) {
     constexpr int Lanes = L<T>, Most = 8;
-    static constexpr void (*chunk[Most])(const T*, const double*, int, T*) = {
-        &Stored_chunk<T, 1>, &Stored_chunk<T, 2>, &Stored_chunk<T, 3>, &Stored_chunk<T, 4>,
-        &Stored_chunk<T, 5>, &Stored_chunk<T, 6>, &Stored_chunk<T, 7>, &Stored_chunk<T, 8>};
     const int vectors = (P + Lanes - 1) / Lanes;
     const int sweeps = (vectors + Most - 1) / Most;
     const int size = vectors / sweeps, larger = vectors % sweeps;
     for (int k = 0, j = 0; k < sweeps; ++k) {
         const int K = size + (k < larger ? 1 : 0);
         const int n = P - j < K * Lanes ? P - j : K * Lanes;
-        chunk[K - 1](y, w1 + j, n, sums + 1 + j);
+        sweep(j, K, n);
         j += n;
     }
+}
+
+// Algorithm-3's sums of one image from W1 where it lies.
+template <class T>
+void Stored_sums(const T* y, const double* w1, int P, T* sums) {
+    static constexpr void (*chunk[8])(const T*, const double*, int, T*) = {
+        &Stored_chunk<T, 1>, &Stored_chunk<T, 2>, &Stored_chunk<T, 3>, &Stored_chunk<T, 4>,
+        &Stored_chunk<T, 5>, &Stored_chunk<T, 6>, &Stored_chunk<T, 7>, &Stored_chunk<T, 8>};
+    Stored_sweeps<T>(P, [&](int j, int K, int n) { chunk[K - 1](y, w1 + j, n, sums + 1 + j); });
+}
+
+// A test by the stored matrix (Stored_test_image) reads W1 as Stored_test_pack
+// lays it out in T: the sweeps one after the other, each sweep's 785 rows of K
+// L weights in turn, the sweep of neurons from j + 1 on at packed[785 j]. The
+// weights of the lanes beyond P are 0. Each image reads it from its start to
+// its end, half the bytes of W1's doubles in float, with no gaps between rows.
+template <class T>
+void Stored_test_pack(const double* w1, int P, T* packed) {
+    Stored_sweeps<T>(P, [&](int j, int K, int n) {
+        T* sweep = packed + static_cast<std::ptrdiff_t>(j) * (Y_max + 1);
+        const int width = K * L<T>;
+        for (int i = 0; i <= Y_max; ++i)
+            for (int u = 0; u < width; ++u)
+                sweep[i * width + u] = u < n ? static_cast<T>(w1[static_cast<std::ptrdiff_t>(i) * P_limit + j + u]) : T(0);
+    });
+}
+
+// One sweep of a test image's sums: K chains of 785 additions, input i being
+// the pixel rows[i] of x (the T-pattern's order), into sums[0 .. K L - 1]. The
+// first sweep also stores each input, as a double, into Y.
+template <class T, int K, bool Inputs>
+void Stored_test_sweep(const T* x, const std::int16_t* rows, const T* w, T* sums, double* Y) {
+    V<T> acc[K] = {};
+    for (int i = 0; i <= Y_max; ++i, w += K * L<T>) {
+        const T xi = x[rows[i]];
+        if constexpr (Inputs) Y[i] = xi;
+        const V<T> yi = Splat<T>(xi);
+#pragma GCC unroll 8
+        for (int k = 0; k < K; ++k) acc[k] = yi * Load(w + k * L<T>) + acc[k];
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < K; ++k) Store(sums + k * L<T>, acc[k]);
+}
+
+template <class T, bool Inputs, std::size_t... K>
+constexpr auto Stored_test_sweep_table(std::index_sequence<K...>) {
+    return std::array{&Stored_test_sweep<T, static_cast<int>(K) + 1, Inputs>...};
+}
+
+// The ten sums over j = 0..P in order of hidden[j] * w2[j][k] in T, rows of
+// ten values of H and W (double, or T itself), then the sigmoid of each, 1 / (1
+// + e^(-sum)): portable::Output_layer and portable_math.h's sigmoid.
+template <class T, class H, class W>
+[[gnu::always_inline]] inline void Ten_outputs(const H* hidden, const W* w2, int P, T* outputs) {
+    using O = Outputs_of<T>;
+    typedef W Low_read __attribute__((vector_size(8 * sizeof(W))));
+    typedef W High_read __attribute__((vector_size(2 * sizeof(W))));
+    typename O::Low low = {};
+    typename O::High high = {};
+    for (int j = 0; j <= P; ++j) {
+        const T h = static_cast<T>(hidden[j]);
+        Low_read wl;
+        High_read wh;
+        std::memcpy(&wl, w2 + 10 * j, sizeof wl);
+        std::memcpy(&wh, w2 + 10 * j + 8, sizeof wh);
+        low = h * __builtin_convertvector(wl, typename O::Low) + low;
+        high = h * __builtin_convertvector(wh, typename O::High) + high;
+    }
+    T padded[16] = {};
+    for (int k = 0; k < 8; ++k) padded[k] = low[k];
+    for (int k = 0; k < 2; ++k) padded[8 + k] = high[k];
+    for (int k = 0; k < 10; k += L<T>) {
+        const V<T> one = Splat<T>(1);
+        Store(padded + k, one / (one + Exp_lanes<T>(-Load(padded + k))));
+    }
+    for (int k = 0; k < 10; ++k) outputs[k] = padded[k];
+}
+
+// One test image as portable::Forward_pass forms it by the stored matrix: the
+// inputs of the image's pixels (Input, in stored order), the sums in the
+// T-pattern's order, fh, the output layer. The lanes beyond P sum zero
+// weights and take fh's maximum 1, minimum 0 and mean 0: they raise nothing.
+template <class T>
+void Stored_test_image(const Stored_test_data<T>& test, const std::uint8_t* record, double* Y, double* hidden,
+                       double* outputs) {
+    constexpr int Lanes = L<T>;
+    static constexpr auto first = Stored_test_sweep_table<T, true>(std::make_index_sequence<8>{});
+    static constexpr auto later = Stored_test_sweep_table<T, false>(std::make_index_sequence<8>{});
+    const int P = test.P;
+    alignas(64) T x[Y_max + 1 + Lanes];
+    Input<T>(record, x);
+    alignas(64) T sums[Stored_test_data<T>::Columns];
+    Stored_sweeps<T>(P, [&](int j, int K, int) {
+        (j == 0 ? first : later)[K - 1](x, test.rows, test.w1 + static_cast<std::ptrdiff_t>(j) * (Y_max + 1), sums + j, Y);
+    });
+    // fh: ((S - min) / (max - min) - 0.5) - mean, as portable::Fh.
+    alignas(64) T h[Stored_test_data<T>::Columns + 1];
+    h[0] = 1;
+    for (int j = 0; j < P; j += Lanes) {
+        const V<T> min = Load(test.fh_min + j);
+        const V<T> scaled = (Load(sums + j) - min) / (Load(test.fh_max + j) - min) - Splat<T>(static_cast<T>(0.5));
+        Store(h + 1 + j, scaled - Load(test.fh_mean + j));
+    }
+    for (int j = 0; j <= P; ++j) hidden[j] = h[j];
+    T out[N_max + 1];
+    Ten_outputs<T>(h, test.w2, P, out);
+    for (int k = 0; k <= N_max; ++k) outputs[k] = out[k];
 }
 
 // Many images at once (fh's range and mean passes, training's hidden values):
@@ -735,27 +840,7 @@ void Value_sums(const T* y, int P, T r, T A, T B, T* sums) {
 // W2[j][k], W2's rows of ten doubles one after the other, then the sigmoid.
 template <class T>
 void Outputs(const double* hidden, const double* w2, int P, T* outputs) {
-    using O = Outputs_of<T>;
-    typename O::Low low = {};
-    typename O::High high = {};
-    for (int j = 0; j <= P; ++j) {
-        const T h = static_cast<T>(hidden[j]);
-        typename O::Low_stored wl;
-        typename O::High_stored wh;
-        std::memcpy(&wl, w2 + 10 * j, sizeof wl);
-        std::memcpy(&wh, w2 + 10 * j + 8, sizeof wh);
-        low = h * __builtin_convertvector(wl, typename O::Low) + low;
-        high = h * __builtin_convertvector(wh, typename O::High) + high;
-    }
-    // Then 1 / (1 + e^(-sum)), portable_math.h's sigmoid, L outputs at a time.
-    T padded[16] = {};
-    for (int k = 0; k < 8; ++k) padded[k] = low[k];
-    for (int k = 0; k < 2; ++k) padded[8 + k] = high[k];
-    for (int k = 0; k < 10; k += L<T>) {
-        const V<T> one = Splat<T>(1);
-        Store(padded + k, one / (one + Exp_lanes<T>(-Load(padded + k))));
-    }
-    for (int k = 0; k < 10; ++k) outputs[k] = padded[k];
+    Ten_outputs<T>(hidden, w2, P, outputs);
 }
 
 // The W2 steps and weights of portable::Update_W2: step = scaled_error[k] * h
@@ -1173,7 +1258,7 @@ const Vector_kernels<T>* Table(const char* isa) {
                                          &Column_sums<T>, &Value_sums<T>, &Row_sums<T>, &Outputs<T>,     &Update_W2<T>,
                                          &Train_steps<T>,
                                          &W1_column<T>,   &Lane_by_lane<T, Sin_of<T>>, &Lane_by_lane<T, Exp_of<T>>,
-                                         &W1_rows<T>};
+                                         &W1_rows<T>,     &Stored_test_pack<T>, &Stored_test_image<T>};
     return &table;
 }
 

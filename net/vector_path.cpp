@@ -1,6 +1,8 @@
 #include "net/vector_path.h"
 
 #include <atomic>
+#include <cfenv>
+#include <type_traits>
 
 #include "net/vector_levels.h"
 
@@ -101,5 +103,60 @@ const Vector_kernels<T>* Kernels() {
 }
 template const Vector_kernels<double>* Kernels<double>();
 template const Vector_kernels<float>* Kernels<float>();
+
+namespace {
+
+// Whether every double of `values` is a value of T (the conversions may raise
+// status flags).
+template <class T>
+bool All_of_type(const double* values, int n) {
+    bool exact = true;
+    for (int k = 0; k < n; ++k) exact = exact && static_cast<double>(static_cast<T>(values[k])) == values[k];
+    return exact;
+}
+
+// Whether W1's columns 1..P, fh and W2 hold values of T alone; the status flags
+// stay as they were.
+template <class T>
+bool Of_type(const Network_state& s) {
+    if constexpr (std::is_same_v<T, double>) {
+        return true;
+    } else {
+        const int P = s.P;
+        std::fexcept_t flags;
+        std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+        bool exact = All_of_type<T>(&s.W2[0][0], (P + 1) * (N_max + 1));
+        for (int i = 0; i <= Y_max; ++i) exact = exact && All_of_type<T>(&s.W1[i][1], P);
+        for (const auto* fh : {&s.Hidden_max, &s.Hidden_min, &s.Hidden_mean}) exact = exact && All_of_type<T>(&(*fh)[1], P);
+        std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+        return exact;
+    }
+}
+
+}  // namespace
+
+template <class T>
+std::unique_ptr<const Stored_test<T>> Stored_test<T>::Make(const Network_state& s) {
+    const Vector_kernels<T>* kernels = Hook_kernels<T>();
+    const int P = s.P;
+    if (!kernels || P < 1 || P > P_limit || !Of_type<T>(s)) return nullptr;
+    auto data = std::make_unique<Stored_test_data<T>>();
+    data->P = P;
+    data->rows[0] = 0;
+    for (int i = 1; i <= Y_max; ++i)
+        data->rows[i] = static_cast<std::int16_t>((s.T_pattern[i].y - 1) * Image_side + s.T_pattern[i].x);
+    kernels->Stored_test_pack(&s.W1[0][1], P, data->w1);
+    for (int j = 0; j < Stored_test_data<T>::Columns; ++j) {
+        const bool real = j < P;
+        data->fh_max[j] = real ? static_cast<T>(s.Hidden_max[j + 1]) : 1;
+        data->fh_min[j] = real ? static_cast<T>(s.Hidden_min[j + 1]) : 0;
+        data->fh_mean[j] = real ? static_cast<T>(s.Hidden_mean[j + 1]) : 0;
+    }
+    for (int j = 0; j <= P; ++j)
+        for (int k = 0; k <= N_max; ++k) data->w2[j * (N_max + 1) + k] = static_cast<T>(s.W2[j][k]);
+    return std::unique_ptr<const Stored_test>(new Stored_test(*kernels, std::move(data)));
+}
+template class Stored_test<double>;
+template class Stored_test<float>;
 
 }  // namespace vector_path

@@ -161,6 +161,46 @@ private:
     std::unique_ptr<Buffers> buffers_;
 };
 
+// A test by the stored matrix on the vector path (portable::Stored's
+// Prepare_test): W1, fh, W2 and the T-pattern's order in T, made once before
+// the test's images and read by each image's pass from one place, where the
+// scalar pass converts W1's doubles, fh and W2 for every image. Made only
+// where each of those doubles is a value of T (always in a double run; in a
+// float run unless a loaded network holds others), so that converting them
+// once raises nothing: the scalar pass's conversions raise nothing either.
+// W1, fh, W2 and the T-pattern must not change while it is used.
+template <class T>
+class Stored_test {
+public:
+    // nullptr on the scalar path, in the build that counts the work, and
+    // where a value is not one of T: the images then take the scalar pass.
+    static std::unique_ptr<const Stored_test> Make(const Network_state& s);
+    // The pass of `image` into s.Y, s.Hidden and s.Output; false, and nothing
+    // done, when the level chosen is no longer the one it was made for.
+    bool Pass(Network_state& s, const Image_record& image) const {
+        if (Hook_kernels<T>() != kernels_) return false;
+        kernels_->Stored_test_image(*data_, image.data(), s.Y.data(), s.Hidden.data(), s.Output.data());
+        return true;
+    }
+
+private:
+    Stored_test(const Vector_kernels<T>& kernels, std::unique_ptr<Stored_test_data<T>> data)
+        : kernels_(&kernels), data_(std::move(data)) {}
+    const Vector_kernels<T>* kernels_;
+    std::unique_ptr<Stored_test_data<T>> data_;
+};
+
+// A whole image's pass, by a source that holds a test's data.
+template <class Source>
+bool Forward_pass(Network_state&, const Image_record&, Source&) {
+    return false;
+}
+
+template <class T>
+bool Forward_pass(Network_state& s, const Image_record& image, portable::Stored<T>& source) {
+    return source.test && source.test->Pass(s, image);
+}
+
 // W2's rows of ten doubles lie one after the other.
 static_assert(sizeof(Network_state::W2) == sizeof(double) * (N_max + 1) * (P_limit + 1));
 static_assert(sizeof(Network_state::W2_step) == sizeof(Network_state::W2));

@@ -10,6 +10,8 @@
 // scalar code gives.
 #include <cstdint>
 
+#include "state/dimensions.h"
+
 // Rows of a padded column of W1: 785 rounded up beyond the last of the vector
 // kernels' walks of rows on every instruction set (net/vector_kernels.h checks it).
 inline constexpr int Vector_column_rows = 832;
@@ -36,6 +38,22 @@ struct Training_run {
     double* outputs;        // the last image's outputs, or every image's in turn when every_output
     double* errors;         // the last image's error terms
     bool every_output;
+};
+
+// What a test by the stored matrix reads for each image, in T: made once per
+// test (vector_path::Stored_test), W1 laid out by the level's Stored_test_pack.
+template <class T>
+struct Stored_test_data {
+    // Neurons 1..P rounded up to whole vectors of every width.
+    static constexpr int Columns = (P_limit + 15) / 16 * 16;
+    int P;
+    std::int16_t rows[Y_max + 1];  // input i is the image's pixel rows[i]: the T-pattern's order
+    alignas(64) T w1[(Y_max + 1) * Columns];
+    // fh's maximum, minimum and mean of neuron j at [j - 1]; beyond P 1, 0 and 0.
+    alignas(64) T fh_max[Columns];
+    alignas(64) T fh_min[Columns];
+    alignas(64) T fh_mean[Columns];
+    T w2[(P_limit + 1) * (N_max + 1)];  // W2's rows 0..P of ten
 };
 
 template <class T>
@@ -84,4 +102,12 @@ struct Vector_kernels {
     // one before (seeds[0..784]). Columns beyond P are neither formed nor
     // touched.
     void (*W1_rows)(const T* seeds, T r, int P, double* w1);
+    // W1's columns 1..P as T (w1 points at W1[0][1], rows P_limit apart, each
+    // a value of T) into Stored_test_data::w1, as Stored_test_image reads them.
+    void (*Stored_test_pack)(const double* w1, int P, T* packed);
+    // One test image by the stored matrix, record[1..784] in stored order, as
+    // portable::Forward_pass forms it: its inputs in the T-pattern's order into
+    // Y[0..784], its hidden values into hidden[0..P], its outputs into outputs[0..9].
+    void (*Stored_test_image)(const Stored_test_data<T>& test, const std::uint8_t* record, double* Y, double* hidden,
+                              double* outputs);
 };
