@@ -75,11 +75,16 @@ void Test_run(Program& p, const Test_stage& t, Source source) {
     if (p.observer) p.observer->Test_timing_began(t.caption);
     s.Correct_count = 0;
     Progress::Begin(p);
+    constexpr bool Portable = requires { typename Source::Real; };
     for (int n = 1; n <= N_test; ++n) {
         s.Current_sample = n;
         Progress::Before_image(p, n);
-        Clear_float_status();
-        if constexpr (requires { typename Source::Real; })
+        // In double and float the flags are cleared only when one is raised:
+        // a clear costs about a fifth of an image's pass on the vector path,
+        // and after the check of the image before only the progress or an
+        // observer can have raised one. x87 clears them as it always has.
+        if (!Portable || Raised_float_faults()) Clear_float_status();
+        if constexpr (Portable)
             portable::Forward_pass<typename Source::Real>(s, s.Test_images[n], source);
         else Forward_pass(s, s.Test_images[n], source);
         Check_float_status([&] { return Test_failure_place(t, n); });

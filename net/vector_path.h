@@ -179,6 +179,9 @@ public:
     // done, when the level chosen is no longer the one it was made for.
     bool Pass(Network_state& s, const Image_record& image) const {
         if (Hook_kernels<T>() != kernels_) return false;
+        // A test takes its images in turn, each next record just after this
+        // one: on its way while this one is formed (a hint, harmless beyond).
+        for (std::size_t b = 0; b < sizeof image; b += 64) __builtin_prefetch(image.data() + sizeof image + b, 0, 3);
         kernels_->Stored_test_image(*data_, image.data(), s.Y.data(), s.Hidden.data(), s.Output.data());
         return true;
     }
