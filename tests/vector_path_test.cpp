@@ -133,6 +133,25 @@ struct Vector_path : ::testing::Test {
         Clear_float_status();
         return {faults, Layers()};
     }
+    // W2 of values of T between -1 and 1, the same each time.
+    void Random_W2() {
+        std::mt19937 values{7};
+        std::uniform_real_distribution<T> any(-1, 1);
+        for (int j = 0; j <= s.P; ++j)
+            for (int k = 0; k <= N_max; ++k) s.W2[j][k] = any(values);
+    }
+    // The faults of one pass by a stored-matrix source and s.Y, Hidden and
+    // Output after it.
+    std::pair<int, std::vector<std::uint64_t>> Stored_pass(portable::Stored<T>& source, const Image_record& image) {
+        Clear_float_status();
+        portable::Forward_pass<T>(s, image, source);
+        const int faults = Raised_float_faults();
+        Clear_float_status();
+        auto bits = Bits_of(&s.Y[0], Y_max + 1);
+        const auto layers = Layers();
+        bits.insert(bits.end(), layers.begin(), layers.end());
+        return {faults, bits};
+    }
     // The layers of one pass, which raises no fault.
     template <template <class> class Source>
     std::vector<std::uint64_t> Pass(const Image_record& image) {
@@ -298,6 +317,173 @@ TYPED_TEST(Vector_path, RegeneratedWeightsThatOverflowRaiseWhatTheScalarPathRais
         }
     }
     EXPECT_TRUE(some_fault && some_clean) << "the P chosen lie on both sides of the overflow";
+}
+
+// A test by the stored matrix, prepared once, on every level: each image's
+// inputs, hidden values and outputs are the scalar pass's, with the T-pattern
+// shuffled, at P that end its sweeps in part vectors of every width and take
+// one sweep or several (up to four). A test prepared at one level and passed
+// at another (the level chosen again meanwhile) is the scalar pass too.
+TYPED_TEST(Vector_path, StoredMatrixTestIsTheScalarPass) {
+    using T = TypeParam;
+    using Result = std::pair<int, std::vector<std::uint64_t>>;
+    Network_state& s = this->s;
+    std::vector<Image_record> images = {this->Random_image(), this->Random_image(), this->Random_image()};
+    images[1].fill(255);
+    images[1][0] = 1;
+    for (int P : {1, 7, 16, 17, 25, 65, 129, 200}) {
+        SCOPED_TRACE(P);
+        this->Prepare(P, true);
+        this->Stale_columns_beyond_P();
+        this->Random_W2();
+        std::vector<Result> scalar;
+        {
+            Level_chosen chosen(Level::Scalar);
+            portable::Stored<T> source{s};
+            source.Prepare_test();
+            EXPECT_EQ(source.test, nullptr);
+            for (const Image_record& image : images) scalar.push_back(this->Stored_pass(source, image));
+        }
+        for (const Result& result : scalar) ASSERT_EQ(result.first, 0);
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            portable::Stored<T> source{s};
+            {
+                Level_chosen chosen(level);
+                source.Prepare_test();
+                ASSERT_NE(source.test, nullptr);
+                for (std::size_t n = 0; n < images.size(); ++n) EXPECT_EQ(this->Stored_pass(source, images[n]), scalar[n]);
+            }
+            for (Level other : vector_path::Levels_here()) {
+                SCOPED_TRACE("passed at " + vector_path::Level_name(other));
+                Level_chosen chosen(other);
+                EXPECT_EQ(this->Stored_pass(source, images[0]), scalar[0]);
+            }
+        }
+    }
+}
+
+// Faults in the images of a prepared test: a sum that overflows (in a whole
+// vector of neurons and in the last part one), fh's range 0 (a division by
+// zero), an output sum that overflows, a weight of W2 beyond float's range
+// (in float each image's conversion overflows; the test is then not prepared,
+// and preparing it raises nothing). Each image raises on every level the faults
+// of the scalar pass and leaves the same inputs and layers.
+TYPED_TEST(Vector_path, StoredMatrixTestRaisesWhatTheScalarPassRaises) {
+    using T = TypeParam;
+    using Result = std::pair<int, std::vector<std::uint64_t>>;
+    Network_state& s = this->s;
+    constexpr int P = 25;
+    const double most = std::numeric_limits<T>::max();
+    struct Case {
+        const char* name;
+        void (*spoil)(Network_state& s, double most);
+        bool faulty_in_double;
+    };
+    const Case cases[] = {
+        {"a sum overflows in the first vector", [](Network_state& s, double most) { s.W1[1][2] = s.W1[2][2] = most; }, true},
+        {"a sum overflows in the last vector", [](Network_state& s, double most) { s.W1[1][P] = s.W1[2][P] = most; }, true},
+        {"fh's range is 0", [](Network_state& s, double) { s.Hidden_max[P] = s.Hidden_min[P] = 0.25; }, true},
+        {"an output's sum overflows",
+         [](Network_state& s, double most) {
+             for (int j = 0; j <= P; ++j) s.W2[j][3] = std::copysign(most, s.Hidden[j]);
+         },
+         true},
+        {"a weight of W2 lies beyond float's range", [](Network_state& s, double) { s.W2[4][6] = 1e39; }, false},
+    };
+    Image_record image{};
+    image.fill(255);
+    image[0] = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto spoiled = [&] {
+            this->Prepare(P, true);
+            this->Random_W2();
+            {
+                Level_chosen chosen(Level::Scalar);
+                portable::Stored<T> source{s};
+                this->Stored_pass(source, image);  // s.Hidden, for the signs of the output case
+            }
+            c.spoil(s, most);
+        };
+        Result scalar;
+        {
+            Level_chosen chosen(Level::Scalar);
+            spoiled();
+            portable::Stored<T> source{s};
+            scalar = this->Stored_pass(source, image);
+        }
+        EXPECT_EQ(scalar.first != 0, (std::is_same_v<T, float> || c.faulty_in_double));
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            Level_chosen chosen(level);
+            spoiled();
+            portable::Stored<T> source{s};
+            Clear_float_status();
+            source.Prepare_test();
+            EXPECT_EQ(Raised_float_faults(), 0);
+            EXPECT_EQ(source.test != nullptr, (std::is_same_v<T, double> || c.faulty_in_double));
+            EXPECT_EQ(this->Stored_pass(source, image), scalar);
+        }
+    }
+}
+
+// An observer that leaves a status flag raised after every test image.
+struct Test_flag_observer : Run_observer {
+    void Test_image_done(Control, int) override { std::feraiseexcept(FE_OVERFLOW); }
+};
+
+// The Algorithm-3 stage on every level: a sum that overflows in one test image
+// names that image and leaves the scalar path's inputs and layers; without it
+// the test ends as on the scalar path, though an observer raises a flag after
+// every image, with the same count and last image's layers.
+TYPED_TEST(Vector_path, StoredMatrixStageIsTheScalarOne) {
+    using T = TypeParam;
+    Network_state& s = this->s;
+    constexpr int Odd = 7777;
+    for (int n = 1; n <= N_test; ++n) {
+        s.Test_images[n] = Image_record{};
+        s.Test_images[n][0] = 1;
+        s.Test_images[n][5] = static_cast<std::uint8_t>(n % 200);
+        s.Test_images[n][600] = static_cast<std::uint8_t>(n % 7 * 30);
+        s.Test_labels[n] = n % 10;
+    }
+    s.Test_images[Odd][1] = s.Test_images[Odd][2] = 255;
+    Test_flag_observer observer;
+    for (bool faulty : {false, true}) {
+        SCOPED_TRACE(faulty ? "faulty image" : "no fault");
+        const auto run = [&] {
+            this->Prepare(6);
+            this->Random_W2();
+            if (faulty) s.W1[1][4] = s.W1[2][4] = static_cast<double>(std::numeric_limits<T>::max());
+            this->h.program.observer = faulty ? nullptr : &observer;
+            std::string text = "none";
+            try {
+                Algorithm_3Click(this->h.program);
+            } catch (const Quorbel_error& e) {
+                text = std::string(e.what()) + " " + e.Detail();
+            }
+            this->h.program.observer = nullptr;
+            Clear_float_status();
+            auto bits = Bits_of(&s.Y[0], Y_max + 1);
+            const auto layers = this->Layers();
+            bits.insert(bits.end(), layers.begin(), layers.end());
+            bits.push_back(static_cast<std::uint64_t>(s.Correct_count));
+            return std::make_pair(text, bits);
+        };
+        std::pair<std::string, std::vector<std::uint64_t>> scalar;
+        {
+            Level_chosen chosen(Level::Scalar);
+            scalar = run();
+        }
+        if (faulty) ASSERT_NE(scalar.first.find("at test image " + std::to_string(Odd)), std::string::npos) << scalar.first;
+        else ASSERT_EQ(scalar.first, "none");
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            Level_chosen chosen(level);
+            EXPECT_EQ(run(), scalar);
+        }
+    }
 }
 
 // The inputs of every byte are its quotient by 255, one image at a time and
