@@ -355,42 +355,99 @@ void Stored_sums(const T* y, const double* w1, int P, T* sums) {
     Stored_sweeps<T>(P, [&](int j, int K, int n) { chunk[K - 1](y, w1 + j, n, sums + 1 + j); });
 }
 
-// A test by the stored matrix (Stored_test_image) reads W1 as Stored_test_pack
-// lays it out in T: the sweeps one after the other, each sweep's 785 rows of K
-// L weights in turn, the sweep of neurons from j + 1 on at packed[785 j]. The
-// weights of the lanes beyond P are 0. Each image reads it from its start to
-// its end, half the bytes of W1's doubles in float, with no gaps between rows.
+// A sweep of a test by the stored matrix (Stored_test_image): its n neurons
+// as Whole vectors of L and a last part of t = n - Whole L of them, read as a
+// vector of Part lanes, the power of two from t on (a whole vector when t is
+// above L / 2). With P = 25 in double a row is three vectors and one value,
+// 200 bytes, where four vectors would be 256.
+template <class T>
+struct Test_sweep {
+    int Whole, Part;
+    Test_sweep(int K, int n) {
+        const int t = n - (K - 1) * L<T>;
+        int part = 1;
+        while (part < t) part *= 2;
+        Whole = part == L<T> ? K : K - 1;
+        Part = part == L<T> ? 0 : part;
+    }
+    int Width() const { return Whole * L<T> + Part; }
+};
+
+// A vector of N lanes of T; one lane is a T, which GCC 12 keeps in a register
+// where it would keep a vector of one lane in memory.
+template <class T, int N>
+struct Part_of {
+    typedef T V __attribute__((vector_size(N * sizeof(T))));
+};
+template <class T>
+struct Part_of<T, 1> {
+    using V = T;
+};
+template <class T>
+struct Part_of<T, 0> {  // no part: never used
+    using V = T;
+};
+
+// Stored_test_pack's layout of W1 in T: the sweeps one after the other, the
+// one of neurons from j + 1 on at packed[785 j], each the 785 rows of its
+// whole vectors in turn, then the 785 rows of its part. Lanes beyond P hold
+// 0. An image reads it from its start to its end without gaps: half the bytes
+// of W1's doubles in float, each row's whole vectors in whole cache lines.
 template <class T>
 void Stored_test_pack(const double* w1, int P, T* packed) {
     Stored_sweeps<T>(P, [&](int j, int K, int n) {
-        T* sweep = packed + static_cast<std::ptrdiff_t>(j) * (Y_max + 1);
-        const int width = K * L<T>;
-        for (int i = 0; i <= Y_max; ++i)
-            for (int u = 0; u < width; ++u)
-                sweep[i * width + u] = u < n ? static_cast<T>(w1[static_cast<std::ptrdiff_t>(i) * P_limit + j + u]) : T(0);
+        const Test_sweep<T> sweep(K, n);
+        T* to = packed + static_cast<std::ptrdiff_t>(j) * (Y_max + 1);
+        const auto pack = [&](int first, int width) {
+            for (int i = 0; i <= Y_max; ++i)
+                for (int u = first; u < first + width; ++u)
+                    *to++ = u < n ? static_cast<T>(w1[static_cast<std::ptrdiff_t>(i) * P_limit + j + u]) : T(0);
+        };
+        pack(0, sweep.Whole * L<T>);
+        pack(sweep.Whole * L<T>, sweep.Part);
     });
 }
 
-// One sweep of a test image's sums: K chains of 785 additions, input i being
-// the pixel rows[i] of x (the T-pattern's order), into sums[0 .. K L - 1]. The
-// first sweep also stores each input, as a double, into Y.
-template <class T, int K, bool Inputs>
+// One sweep of a test image's sums: Whole + 1 chains (Whole when there is no
+// part) of 785 additions, input i being the pixel rows[i] of x (the
+// T-pattern's order), into sums[0 .. Whole L + Part - 1]. The first sweep
+// also stores each input, as a double, into Y.
+template <class T, int Whole, int Part, bool Inputs>
 void Stored_test_sweep(const T* x, const std::int16_t* rows, const T* w, T* sums, double* Y) {
-    V<T> acc[K] = {};
-    for (int i = 0; i <= Y_max; ++i, w += K * L<T>) {
+    using Part_vector = typename Part_of<T, Part>::V;
+    V<T> acc[Whole > 0 ? Whole : 1] = {};
+    Part_vector part = {};
+    const T* part_w = w + (Y_max + 1) * Whole * L<T>;
+    for (int i = 0; i <= Y_max; ++i, w += Whole * L<T>, part_w += Part) {
         const T xi = x[rows[i]];
         if constexpr (Inputs) Y[i] = xi;
         const V<T> yi = Splat<T>(xi);
 #pragma GCC unroll 8
-        for (int k = 0; k < K; ++k) acc[k] = yi * Load(w + k * L<T>) + acc[k];
+        for (int k = 0; k < Whole; ++k) acc[k] = yi * Load(w + k * L<T>) + acc[k];
+        if constexpr (Part > 0) {
+            Part_vector weights;
+            std::memcpy(&weights, part_w, sizeof weights);
+            part = xi * weights + part;
+        }
     }
 #pragma GCC unroll 8
-    for (int k = 0; k < K; ++k) Store(sums + k * L<T>, acc[k]);
+    for (int k = 0; k < Whole; ++k) Store(sums + k * L<T>, acc[k]);
+    if constexpr (Part > 0) std::memcpy(sums + Whole * L<T>, &part, sizeof part);
 }
 
-template <class T, bool Inputs, std::size_t... K>
-constexpr auto Stored_test_sweep_table(std::index_sequence<K...>) {
-    return std::array{&Stored_test_sweep<T, static_cast<int>(K) + 1, Inputs>...};
+template <class T, int Part, bool Inputs, std::size_t... Whole>
+constexpr auto Stored_test_sweep_table(std::index_sequence<Whole...>) {
+    return std::array{&Stored_test_sweep<T, static_cast<int>(Whole), Part, Inputs>...};
+}
+
+// The sweep kernel of Whole (0 to 8) whole vectors and a part of Part lanes (0
+// or a power of two below L).
+template <class T, bool Inputs, int Part = 0>
+auto Stored_test_sweep_of(int Whole, int part) {
+    static constexpr auto table = Stored_test_sweep_table<T, Part, Inputs>(std::make_index_sequence<9>{});
+    if constexpr (2 * Part < L<T>)
+        if (part != Part) return Stored_test_sweep_of<T, Inputs, Part == 0 ? 1 : 2 * Part>(Whole, part);
+    return table[Whole];
 }
 
 // The ten sums over j = 0..P in order of hidden[j] * w2[j][k] in T, rows of
@@ -430,14 +487,15 @@ template <class T>
 void Stored_test_image(const Stored_test_data<T>& test, const std::uint8_t* record, double* Y, double* hidden,
                        double* outputs) {
     constexpr int Lanes = L<T>;
-    static constexpr auto first = Stored_test_sweep_table<T, true>(std::make_index_sequence<8>{});
-    static constexpr auto later = Stored_test_sweep_table<T, false>(std::make_index_sequence<8>{});
     const int P = test.P;
     alignas(64) T x[Y_max + 1 + Lanes];
     Input<T>(record, x);
-    alignas(64) T sums[Stored_test_data<T>::Columns];
-    Stored_sweeps<T>(P, [&](int j, int K, int) {
-        (j == 0 ? first : later)[K - 1](x, test.rows, test.w1 + static_cast<std::ptrdiff_t>(j) * (Y_max + 1), sums + j, Y);
+    alignas(64) T sums[Stored_test_data<T>::Columns] = {};  // the lanes beyond a part 0 for fh
+    Stored_sweeps<T>(P, [&](int j, int K, int n) {
+        const Test_sweep<T> sweep(K, n);
+        const auto kernel = j == 0 ? Stored_test_sweep_of<T, true>(sweep.Whole, sweep.Part)
+                                   : Stored_test_sweep_of<T, false>(sweep.Whole, sweep.Part);
+        kernel(x, test.rows, test.w1 + static_cast<std::ptrdiff_t>(j) * (Y_max + 1), sums + j, Y);
     });
     // fh: ((S - min) / (max - min) - 0.5) - mean, as portable::Fh.
     alignas(64) T h[Stored_test_data<T>::Columns + 1];
