@@ -356,21 +356,36 @@ void Stored_sums(const T* y, const double* w1, int P, T* sums) {
 }
 
 // A sweep of a test by the stored matrix (Stored_test_image): its n neurons
-// as Whole vectors of L and a last part of t = n - Whole L of them, read as a
-// vector of Part lanes, the power of two from t on (a whole vector when t is
-// above L / 2). With P = 25 in double a row is three vectors and one value,
-// 200 bytes, where four vectors would be 256.
+// as Whole vectors of L, then the t = n - Whole L left (fewer than L) as a part
+// of Part lanes and a rest of Rest lanes, powers of two: Part the largest
+// not above t, Rest the smallest not below what is left (the two joined when
+// equal, and a whole vector when they fill one). P = 25 is three vectors and
+// one value a row in double (200 bytes, where four vectors would be 256), and
+// 16 + 8 + 1 values in float (100 bytes, not 128).
 template <class T>
 struct Test_sweep {
-    int Whole, Part;
-    Test_sweep(int K, int n) {
-        const int t = n - (K - 1) * L<T>;
-        int part = 1;
-        while (part < t) part *= 2;
-        Whole = part == L<T> ? K : K - 1;
-        Part = part == L<T> ? 0 : part;
+    int Whole, Part = 0, Rest = 0;
+    Test_sweep(int K, int n) : Whole(K - 1) {
+        const int t = n - Whole * L<T>;
+        if (t == L<T>) {
+            Whole = K;
+            return;
+        }
+        Part = 1;
+        while (2 * Part <= t) Part *= 2;
+        if (t > Part) {
+            Rest = 1;
+            while (Rest < t - Part) Rest *= 2;
+        }
+        if (Rest == Part) {
+            Part *= 2;
+            Rest = 0;
+        }
+        if (Part == L<T>) {
+            Whole = K;
+            Part = 0;
+        }
     }
-    int Width() const { return Whole * L<T> + Part; }
 };
 
 // A vector of N lanes of T; one lane is a T, which GCC 12 keeps in a register
@@ -390,9 +405,10 @@ struct Part_of<T, 0> {  // no part: never used
 
 // Stored_test_pack's layout of W1 in T: the sweeps one after the other, the
 // one of neurons from j + 1 on at packed[785 j], each the 785 rows of its
-// whole vectors in turn, then the 785 rows of its part. Lanes beyond P hold
-// 0. An image reads it from its start to its end without gaps: half the bytes
-// of W1's doubles in float, each row's whole vectors in whole cache lines.
+// whole vectors in turn, then the 785 rows of its part, then of its rest.
+// Lanes beyond P hold 0. An image reads it from its start to its end without
+// gaps: half the bytes of W1's doubles in float, each row's whole vectors in
+// whole cache lines.
 template <class T>
 void Stored_test_pack(const double* w1, int P, T* packed) {
     Stored_sweeps<T>(P, [&](int j, int K, int n) {
@@ -405,49 +421,72 @@ void Stored_test_pack(const double* w1, int P, T* packed) {
         };
         pack(0, sweep.Whole * L<T>);
         pack(sweep.Whole * L<T>, sweep.Part);
+        pack(sweep.Whole * L<T> + sweep.Part, sweep.Rest);
     });
 }
 
-// One sweep of a test image's sums: Whole + 1 chains (Whole when there is no
-// part) of 785 additions, input i being the pixel rows[i] of x (the
-// T-pattern's order), into sums[0 .. Whole L + Part - 1]. The first sweep
-// also stores each input, as a double, into Y.
-template <class T, int Whole, int Part, bool Inputs>
+// Lanes u .. u + N - 1 of a sweep's sums, in a vector of N lanes.
+template <class T, int N>
+struct Part_sums {
+    using Vector = typename Part_of<T, N>::V;
+    Vector sum = {};
+    const T* w;
+    [[gnu::always_inline]] void Add(T xi) {
+        if constexpr (N > 0) {
+            Vector weights;
+            std::memcpy(&weights, w, sizeof weights);
+            sum = xi * weights + sum;
+            w += N;
+        }
+    }
+    void Store(T* sums) const {
+        if constexpr (N > 0) std::memcpy(sums, &sum, sizeof sum);
+    }
+};
+
+// One sweep of a test image's sums: a chain of 785 additions for each whole
+// vector, the part and the rest, input i being the pixel rows[i] of x (the
+// T-pattern's order), into sums[0 .. Whole L + Part + Rest - 1]. The first
+// sweep also stores each input, as a double, into Y.
+template <class T, int Whole, int Part, int Rest, bool Inputs>
 void Stored_test_sweep(const T* x, const std::int16_t* rows, const T* w, T* sums, double* Y) {
-    using Part_vector = typename Part_of<T, Part>::V;
     V<T> acc[Whole > 0 ? Whole : 1] = {};
-    Part_vector part = {};
-    const T* part_w = w + (Y_max + 1) * Whole * L<T>;
-    for (int i = 0; i <= Y_max; ++i, w += Whole * L<T>, part_w += Part) {
+    Part_sums<T, Part> part{{}, w + (Y_max + 1) * Whole * L<T>};
+    Part_sums<T, Rest> rest{{}, part.w + (Y_max + 1) * Part};
+    for (int i = 0; i <= Y_max; ++i, w += Whole * L<T>) {
         const T xi = x[rows[i]];
         if constexpr (Inputs) Y[i] = xi;
         const V<T> yi = Splat<T>(xi);
 #pragma GCC unroll 8
         for (int k = 0; k < Whole; ++k) acc[k] = yi * Load(w + k * L<T>) + acc[k];
-        if constexpr (Part > 0) {
-            Part_vector weights;
-            std::memcpy(&weights, part_w, sizeof weights);
-            part = xi * weights + part;
-        }
+        part.Add(xi);
+        rest.Add(xi);
     }
 #pragma GCC unroll 8
     for (int k = 0; k < Whole; ++k) Store(sums + k * L<T>, acc[k]);
-    if constexpr (Part > 0) std::memcpy(sums + Whole * L<T>, &part, sizeof part);
+    part.Store(sums + Whole * L<T>);
+    rest.Store(sums + Whole * L<T> + Part);
 }
 
-template <class T, int Part, bool Inputs, std::size_t... Whole>
+template <class T, int Part, int Rest, bool Inputs, std::size_t... Whole>
 constexpr auto Stored_test_sweep_table(std::index_sequence<Whole...>) {
-    return std::array{&Stored_test_sweep<T, static_cast<int>(Whole), Part, Inputs>...};
+    return std::array{&Stored_test_sweep<T, static_cast<int>(Whole), Part, Rest, Inputs>...};
 }
 
-// The sweep kernel of Whole (0 to 8) whole vectors and a part of Part lanes (0
-// or a power of two below L).
-template <class T, bool Inputs, int Part = 0>
-auto Stored_test_sweep_of(int Whole, int part) {
-    static constexpr auto table = Stored_test_sweep_table<T, Part, Inputs>(std::make_index_sequence<9>{});
-    if constexpr (2 * Part < L<T>)
-        if (part != Part) return Stored_test_sweep_of<T, Inputs, Part == 0 ? 1 : 2 * Part>(Whole, part);
+// The sweep kernel of Whole (0 to 8) whole vectors, a part of Part lanes (0 or
+// a power of two below L) and a rest of Rest (0 or a power of two below Part).
+template <class T, bool Inputs, int Part, int Rest = 0>
+auto Stored_test_sweep_with(int Whole, int rest) {
+    static constexpr auto table = Stored_test_sweep_table<T, Part, Rest, Inputs>(std::make_index_sequence<9>{});
+    if constexpr (2 * Rest < Part)
+        if (rest != Rest) return Stored_test_sweep_with<T, Inputs, Part, Rest == 0 ? 1 : 2 * Rest>(Whole, rest);
     return table[Whole];
+}
+template <class T, bool Inputs, int Part = 0>
+auto Stored_test_sweep_of(const Test_sweep<T>& sweep) {
+    if constexpr (2 * Part < L<T>)
+        if (sweep.Part != Part) return Stored_test_sweep_of<T, Inputs, Part == 0 ? 1 : 2 * Part>(sweep);
+    return Stored_test_sweep_with<T, Inputs, Part>(sweep.Whole, sweep.Rest);
 }
 
 // The ten sums over j = 0..P in order of hidden[j] * w2[j][k] in T, rows of
@@ -490,11 +529,11 @@ void Stored_test_image(const Stored_test_data<T>& test, const std::uint8_t* reco
     const int P = test.P;
     alignas(64) T x[Y_max + 1 + Lanes];
     Input<T>(record, x);
-    alignas(64) T sums[Stored_test_data<T>::Columns] = {};  // the lanes beyond a part 0 for fh
+    alignas(64) T sums[Stored_test_data<T>::Columns];
+    Store(sums + (P - 1) / Lanes * Lanes, V<T>{});  // the lanes of fh's last vector beyond P
     Stored_sweeps<T>(P, [&](int j, int K, int n) {
         const Test_sweep<T> sweep(K, n);
-        const auto kernel = j == 0 ? Stored_test_sweep_of<T, true>(sweep.Whole, sweep.Part)
-                                   : Stored_test_sweep_of<T, false>(sweep.Whole, sweep.Part);
+        const auto kernel = j == 0 ? Stored_test_sweep_of<T, true>(sweep) : Stored_test_sweep_of<T, false>(sweep);
         kernel(x, test.rows, test.w1 + static_cast<std::ptrdiff_t>(j) * (Y_max + 1), sums + j, Y);
     });
     // fh: ((S - min) / (max - min) - 0.5) - mean, as portable::Fh.

@@ -331,7 +331,7 @@ TYPED_TEST(Vector_path, StoredMatrixTestIsTheScalarPass) {
     std::vector<Image_record> images = {this->Random_image(), this->Random_image(), this->Random_image()};
     images[1].fill(255);
     images[1][0] = 1;
-    for (int P : {1, 7, 16, 17, 25, 65, 129, 200}) {
+    for (int P : {1, 7, 13, 16, 17, 25, 65, 129, 200}) {
         SCOPED_TRACE(P);
         this->Prepare(P, true);
         this->Stale_columns_beyond_P();
