@@ -144,19 +144,23 @@ std::int32_t Result_gatherer::Algorithm_3_correct() {
     const auto output = s.Output;
     const std::int32_t predicted = s.Predicted, sample = s.Current_sample;
     std::int32_t correct = 0;
-    With_arithmetic(p_->options.Arithmetic, [&](auto real) {
-        using R = typename decltype(real)::type;
+    const auto count = [&](auto pass) {
         for (int n = 1; n <= N_test; ++n) {
             Clear_float_status();
-            if constexpr (std::is_same_v<R, long double>) {
-                Forward_pass(s, s.Test_images[n], Stored_matrix{s});
-            } else {
-                portable::Stored<R> source{s};
-                portable::Forward_pass<R>(s, s.Test_images[n], source);
-            }
+            pass(s.Test_images[n]);
             Check_float_status();
             Predict_digit(s);
             if (s.Test_labels[n] == s.Predicted) ++correct;
+        }
+    };
+    With_arithmetic(p_->options.Arithmetic, [&](auto real) {
+        using R = typename decltype(real)::type;
+        if constexpr (std::is_same_v<R, long double>) {
+            count([&](const Image_record& image) { Forward_pass(s, image, Stored_matrix{s}); });
+        } else {
+            portable::Stored<R> source{s};
+            source.Prepare_test();  // one source for the whole test, as the stage's
+            count([&](const Image_record& image) { portable::Forward_pass<R>(s, image, source); });
         }
     });
     s.Y = Y;
