@@ -81,8 +81,9 @@ void Test_run(Program& p, const Test_stage& t, Source source) {
         Progress::Before_image(p, n);
         // In double and float the flags are cleared only when one is raised:
         // a clear costs about a fifth of an image's pass on the vector path,
-        // and after the check of the image before only the progress or an
-        // observer can have raised one. x87 clears them as it always has.
+        // and after the check of the image before only what ran since (the
+        // prediction, the progress, an observer) can have raised one. x87
+        // clears them as it always has.
         if (!Portable || Raised_float_faults()) Clear_float_status();
         if constexpr (Portable)
             portable::Forward_pass<typename Source::Real>(s, s.Test_images[n], source);
@@ -107,7 +108,8 @@ void Test_run(Program& p, const Test_stage& t, Source source) {
 }
 
 // A test's source of W1 in the run's arithmetic: the x87 one, or the portable
-// one of that type.
+// one of that type, prepared for the whole test where it can be (the stored
+// matrix, before the test's timing: as the research's W1, it is set up before).
 template <class X87_source, template <class> class Portable_source, class Progress>
 void Test_in_arithmetic(Program& p, const Test_stage& t) {
     With_arithmetic(p.options.Arithmetic, [&](auto real) {
