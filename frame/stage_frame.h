@@ -72,12 +72,17 @@ public:
 
     // Before the first item of a run: the run's length, at most `most`.
     int Before_run(int most) {
+        return Before_run(most, [] {});
+    }
+    // The same, with before_events() run just before the window's events.
+    template <class Before_events>
+    int Before_run(int most, Before_events&& before_events) {
         const Date_time now = p_.ui.Now();
         const long double since_last_read = static_cast<long double>(now - last_read_) * Ms_per_day;
         if (since_last_read < 0.05L) run_ = std::min(2 * run_, Longest_run);
         else if (since_last_read > 0.2L) run_ = std::max(run_ / 2, 1);
         last_read_ = now;
-        Pump_if_due(now, [] {});
+        Pump_if_due(now, before_events);
         return std::min(run_, most);
     }
 

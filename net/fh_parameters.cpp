@@ -55,6 +55,12 @@ void Raw_sums_in_stored_order(Network_state& s, const Image_record& image) {
     }
 }
 
+// Image n's progress report, when one is due.
+void Report_range(Program& p, int n) {
+    if (n % Training_images_per_report == 0 && p.observer)
+        p.observer->Training_images_done(Control::Label_Fh_activ_fun_parameters, n);
+}
+
 // Image n's range, its raw sums in s.Hidden.
 void Widen_range(Program& p, int n) {
     Network_state& s = p.s;
@@ -64,58 +70,70 @@ void Widen_range(Program& p, int n) {
         if (S < s.Hidden_min[j]) s.Hidden_min[j] = S;
     }
     Check_float_status([&] { return Fh_failure_place(s, First_not_finite(s.Hidden.data(), 1, s.P), n); });
-    if (n % Training_images_per_report == 0 && p.observer)
-        p.observer->Training_images_done(Control::Label_Fh_activ_fun_parameters, n);
+    Report_range(p, n);
 }
 
+// Image n's range, without the window's events.
 template <class R>
-void Range_of_image(Program& p, int n) {
+void Range_of_image_alone(Program& p, int n) {
     Network_state& s = p.s;
-    Pump_when_due(p, s.Mark_time);
     Clear_float_status();
     s.Hidden[0] = s.Hidden_max[0] = s.Hidden_min[0] = 1;
     Raw_sums_in_stored_order<R>(s, s.Train_images[n]);
     Widen_range(p, n);
 }
 
+template <class R>
+void Range_of_image(Program& p, int n) {
+    Pump_when_due(p, p.s.Mark_time);
+    Range_of_image_alone<R>(p, n);
+}
+
 // On the vector path the sums of Stored_images images are formed together; the
-// images then go on one by one as above. Should the sums of a group raise a
-// fault, its images are formed again one by one, which finds the image. s.Y
-// holds each image's inputs wherever the one-by-one pass leaves them seen: at
-// the window's events (the image before), at a fault and at the end; the
-// images between take no copy. The status flags are cleared where something
-// may have raised them (the window's events, the progress report), since a
-// clear costs more than an image's range.
+// images then go on one by one as above, their sums read where the group keeps
+// them. Should the sums of a group raise a fault, its images are formed again
+// one by one, which finds the image. Where the one-by-one pass leaves an
+// image's sums and inputs seen (s.Hidden and s.Y: the image before at the
+// window's events, the image at a fault, the last one at the end), the group
+// leaves them too. A group without a fault raises none in its images' ranges
+// (finite sums, compared), so they are not checked; the status flags are
+// cleared where something else may have raised them (the window's events, the
+// progress report).
 template <class R>
 bool Range_pass_in_groups(Program& p) {
     Network_state& s = p.s;
     const Vector_kernels<R>* kernels = vector_path::Kernels<R>();
     if (!kernels || Counting_build) return false;
-    vector_path::Image_group<R> group(*kernels, s, vector_path::Image_group<R>::Order::Stored);
+    using Group = vector_path::Image_group<R>;
+    Group group(*kernels, s, Group::Order::Stored);
     Pump_by_time pump(p, s.Mark_time);
+    const auto leave_sums = [&](int m) {
+        s.Hidden[0] = 1;
+        group.Sums_of(m, s.Hidden.data());
+    };
     for (int n0 = 1; n0 <= N_train; n0 += Stored_images) {
         Clear_float_status();
         group.Form_sums_of_training_images(s, n0);
         if (Raised_float_faults()) {
-            for (int m = 0; m < Stored_images; ++m) Range_of_image<R>(p, n0 + m);
+            group.Each_image(pump, s, true, [&](int m) { Range_of_image_alone<R>(p, n0 + m); }, leave_sums);
             continue;
         }
-        for (int m = 0; m < Stored_images; ++m) {
-            const int n = n0 + m;
-            pump.Before_item([&] {
-                if (m > 0) group.Inputs_of(m - 1, s.Y.data());
-            });
-            s.Hidden[0] = s.Hidden_max[0] = s.Hidden_min[0] = 1;
-            group.Sums_of(m, s.Hidden.data());
-            try {
-                Widen_range(p, n);
-            } catch (...) {
-                group.Inputs_of(m, s.Y.data());
-                throw;
-            }
-            if (n % Training_images_per_report == 0) Clear_float_status();
-        }
-        group.Inputs_of(Stored_images - 1, s.Y.data());
+        s.Hidden_max[0] = s.Hidden_min[0] = 1;
+        group.Each_image(
+            pump, s, false,
+            [&](int m) {
+                const int n = n0 + m;
+                for (int j = 1; j <= s.P; ++j) {
+                    const double S = group.Sum(m, j);
+                    if (S > s.Hidden_max[j]) s.Hidden_max[j] = S;
+                    if (S < s.Hidden_min[j]) s.Hidden_min[j] = S;
+                }
+                if (n % Training_images_per_report == 0) {
+                    Report_range(p, n);
+                    Clear_float_status();
+                }
+            },
+            leave_sums);
     }
     return true;
 }

@@ -137,6 +137,36 @@ public:
             for (int b = 0; b < Y_max + 1; b += 64) __builtin_prefetch(s.Train_images[n].data() + b, 0, 2);
         Form_sums(records, count);
     }
+    // Goes on through the group's images as the one-by-one pass does: image(m)
+    // for m = 0 .. Stored_images - 1 in turn, in runs that `pump` gives (its
+    // Before_run), the window's events before a run as they fall due. s.Y
+    // holds the inputs the one-by-one pass leaves where they can be seen: the
+    // image before's at the window's events, image m's when image(m) throws,
+    // the last image's at the end; leave(m) leaves the rest of image m there
+    // as well. When `formed_again` (the group's sums raised a fault), image(m)
+    // forms image m again by the scalar code, which leaves all of it itself.
+    template <class Pump, class Image, class Leave>
+    void Each_image(Pump& pump, Network_state& s, bool formed_again, Image&& image, Leave&& leave) const {
+        const auto leave_image = [&](int m) {
+            if (formed_again) return;
+            Inputs_of(m, s.Y.data());
+            leave(m);
+        };
+        for (int m = 0; m < Stored_images;) {
+            const int end = m + pump.Before_run(Stored_images - m, [&] {
+                if (m > 0) leave_image(m - 1);
+            });
+            for (; m < end; ++m) {
+                try {
+                    image(m);
+                } catch (...) {
+                    leave_image(m);
+                    throw;
+                }
+            }
+        }
+        leave_image(Stored_images - 1);
+    }
     // Image m's raw sum of neuron j, 1 <= j <= P.
     T Sum(int m, int j) const { return buffers_->sums[(j - 1) * Stored_images + m]; }
     // Image m's sums into sums[1..P].

@@ -763,8 +763,9 @@ struct Flag_raising_observer : Run_observer {
     void Training_images_done(Control, int) override { std::feraiseexcept(FE_OVERFLOW); }
 };
 
-// The window's events during the passes see the inputs the scalar path leaves
-// in s.Y there (the image before), with a clock that makes every image due.
+// The window's events during the passes see the inputs and sums the scalar
+// path leaves in s.Y and s.Hidden there (the image before), with a clock that
+// makes every image due, and each pass leaves the last image's at its end.
 TYPED_TEST(Vector_path, EventsSeeTheInputsOfTheScalarPath) {
     Network_state& s = this->s;
     Flag_raising_observer observer;
@@ -776,17 +777,22 @@ TYPED_TEST(Vector_path, EventsSeeTheInputsOfTheScalarPath) {
         return clock.Now();
     };
     std::vector<std::uint64_t> seen;
-    this->h.window.On_pump = [&] {
-        std::uint64_t inputs = 0;
+    const auto see = [&] {
+        std::uint64_t inputs = 0, sums = 0;
         for (std::uint64_t bits : Bits_of(&s.Y[0], Y_max + 1)) inputs = inputs * 1000003 + bits;
+        for (std::uint64_t bits : Bits_of(&s.Hidden[0], s.P + 1)) sums = sums * 1000003 + bits;
         seen.push_back(inputs);
+        seen.push_back(sums);
     };
+    this->h.window.On_pump = see;
     const auto run = [&] {
         this->Prepare(3, true);
         seen.clear();
         s.Refresh_interval = 1.5 / Ms_per_day;
         Range_pass(this->h.program);
+        see();
         Fill_hidden_cache(this->h.program);
+        see();
         return seen;
     };
     std::vector<std::uint64_t> scalar;
@@ -794,7 +800,7 @@ TYPED_TEST(Vector_path, EventsSeeTheInputsOfTheScalarPath) {
         Level_chosen chosen(Level::Scalar);
         scalar = run();
     }
-    ASSERT_GT(scalar.size(), 10000u);
+    ASSERT_GT(scalar.size(), 20000u);
     for (Level level : Vector_levels()) {
         SCOPED_TRACE(vector_path::Level_name(level));
         Level_chosen chosen(level);
@@ -845,6 +851,46 @@ TYPED_TEST(Vector_path, GroupsOfImagesNameTheFaultyImage) {
             SCOPED_TRACE(vector_path::Level_name(level));
             Level_chosen chosen(level);
             EXPECT_EQ(messages(), scalar);
+        }
+    }
+}
+
+// An image whose sums are finite but whose normalised value overflows (a range
+// of the smallest width, which only that image's sum leaves): the group's sums
+// raise nothing, the image's own step throws, and the message and s.Y are
+// those of the scalar path, wherever the image lies in its group.
+TYPED_TEST(Vector_path, AFaultInTheNormalisedValuesNamesTheImage) {
+    using T = TypeParam;
+    Network_state& s = this->s;
+    for (int odd : {33, 47, 64}) {
+        SCOPED_TRACE(odd);
+        for (int n = 1; n <= N_train; ++n) s.Train_images[n] = Image_record{};
+        s.Train_images[odd][300] = 7;
+        const auto message = [&] {
+            this->Prepare(5);
+            for (int i = 0; i <= Y_max; ++i) s.W1[i][4] = i == 0 ? 0 : 0.001;
+            s.Hidden_min[4] = 0;  // the other images' sum of neuron 4 is 0
+            s.Hidden_max[4] = static_cast<double>(std::numeric_limits<T>::denorm_min());
+            std::string text = "none";
+            try {
+                Fill_hidden_cache(this->h.program);
+            } catch (const Quorbel_error& e) {
+                text = std::string(e.what()) + " " + e.Detail();
+            }
+            std::uint64_t inputs = 0;  // s.Y, folded
+            for (std::uint64_t bits : Bits_of(&s.Y[0], Y_max + 1)) inputs = inputs * 1000003 + bits;
+            return text + " " + std::to_string(inputs);
+        };
+        std::string scalar;
+        {
+            Level_chosen chosen(Level::Scalar);
+            scalar = message();
+        }
+        ASSERT_NE(scalar.find("training image " + std::to_string(odd) + ", neuron 4"), std::string::npos) << scalar;
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            Level_chosen chosen(level);
+            EXPECT_EQ(message(), scalar);
         }
     }
 }

@@ -150,14 +150,16 @@ void Hidden_values_done(Program& p, int n, const double* hidden) {
 // On the vector path the raw sums of Stored_images images are formed together,
 // then each image is normalised and checked as above. Should the sums of a
 // group raise a fault, its images are formed again one by one, which finds the
-// image. s.Y holds an image's inputs wherever the one-by-one pass leaves them
-// seen: at the window's events (the image before), at a fault and at the end.
+// image. Where the one-by-one pass leaves an image's inputs seen (s.Y: the
+// image before at the window's events, the image at a fault, the last one at
+// the end), the group leaves them too.
 template <class R>
 bool Fill_hidden_cache_in_groups(Program& p, Pump_by_time& pump) {
     Network_state& s = p.s;
     const Vector_kernels<R>* kernels = vector_path::Kernels<R>();
     if (!kernels || Counting_build) return false;
-    vector_path::Image_group<R> group(*kernels, s, vector_path::Image_group<R>::Order::T_pattern);
+    using Group = vector_path::Image_group<R>;
+    Group group(*kernels, s, Group::Order::T_pattern);
     R max[P_limit + 1], min[P_limit + 1], mean[P_limit + 1];
     for (int j = 1; j <= s.P; ++j) {
         max[j] = static_cast<R>(s.Hidden_max[j]);
@@ -168,27 +170,20 @@ bool Fill_hidden_cache_in_groups(Program& p, Pump_by_time& pump) {
         group.Form_sums_of_training_images(s, n0);
         const bool faulty = Raised_float_faults() != 0;
         if (faulty) Clear_float_status();
-        for (int m = 0; m < Stored_images; ++m) {
-            const int n = n0 + m;
-            pump.Before_item([&] {
-                if (!faulty && m > 0) group.Inputs_of(m - 1, s.Y.data());
-            });
-            double* hidden = p.cache.Row_of(n, s.P);
-            if (faulty) {
-                Hidden_of_training_image<R>(s, n, hidden);
+        group.Each_image(
+            pump, s, faulty,
+            [&](int m) {
+                const int n = n0 + m;
+                double* hidden = p.cache.Row_of(n, s.P);
+                if (faulty) {
+                    Hidden_of_training_image<R>(s, n, hidden);
+                } else {
+                    hidden[0] = 1;
+                    for (int j = 1; j <= s.P; ++j) hidden[j] = portable::Fh(group.Sum(m, j), max[j], min[j], mean[j]);
+                }
                 Hidden_values_done(p, n, hidden);
-                continue;
-            }
-            hidden[0] = 1;
-            for (int j = 1; j <= s.P; ++j) hidden[j] = portable::Fh(group.Sum(m, j), max[j], min[j], mean[j]);
-            try {
-                Hidden_values_done(p, n, hidden);
-            } catch (...) {
-                group.Inputs_of(m, s.Y.data());
-                throw;
-            }
-        }
-        if (!faulty) group.Inputs_of(Stored_images - 1, s.Y.data());
+            },
+            [](int) {});
     }
     return true;
 }
