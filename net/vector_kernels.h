@@ -683,6 +683,29 @@ void Stored_sums_images(const T* y, const std::int16_t* rows, const T* packed, i
     });
 }
 
+// portable::Fh of each image's raw sums, Stored_images images at once, the
+// images as lanes: each operation the scalar one in T, the range's width
+// max - min formed once per neuron as the scalar code forms it per image.
+// Image m's values go to hidden[m * (P + 1) + j], j = 0..P (value 0 is 1).
+template <class T>
+void Fh_images(const T* sums, const T* max, const T* min, const T* mean, int P, double* hidden) {
+    constexpr int Vectors = Stored_images / L<T>;
+    const std::ptrdiff_t row = P + 1;
+    for (int m = 0; m < Stored_images; ++m) hidden[m * row] = 1;
+    for (int j = 1; j <= P; ++j, sums += Stored_images) {
+        const V<T> low = Splat<T>(min[j]), width = Splat<T>(max[j] - min[j]);
+        const V<T> half = Splat<T>(static_cast<T>(0.5)), centre = Splat<T>(mean[j]);
+        alignas(64) T values[Stored_images];
+#pragma GCC unroll 8
+        for (int a = 0; a < Vectors; ++a) {
+            const V<T> numerator = Load(sums + a * L<T>) - low;
+            Store(values + a * L<T>, (numerator / width - half) - centre);
+        }
+#pragma GCC unroll 4
+        for (int m = 0; m < Stored_images; ++m) hidden[m * row + j] = values[m];
+    }
+}
+
 // y[first .. first + L - 1], the rows beyond 784 taking y[784]: with the
 // weights of row 784 there, their products are row 784's own.
 template <class T>
@@ -1351,7 +1374,7 @@ V<T> Exp_of(V<T> x) {
 template <class T>
 const Vector_kernels<T>* Table(const char* isa) {
     static const Vector_kernels<T> table{isa,           L<T>,           &Input<T>,       &Stored_sums<T>,
-                                         &Stored_pack<T>, &Stored_inputs<T>, &Stored_sums_images<T>,
+                                         &Stored_pack<T>, &Stored_inputs<T>, &Stored_sums_images<T>, &Fh_images<T>,
                                          &Column_sums<T>, &Value_sums<T>, &Row_sums<T>, &Outputs<T>,     &Update_W2<T>,
                                          &Train_steps<T>,
                                          &W1_column<T>,   &Lane_by_lane<T, Sin_of<T>>, &Lane_by_lane<T, Exp_of<T>>,

@@ -127,14 +127,15 @@ public:
         kernels_.Stored_inputs(all, buffers_->y);
         kernels_.Stored_sums_images(buffers_->y, rows_, buffers_->packed, P_, buffers_->sums);
     }
-    // The same for training images n0 .. n0 + count - 1, asking for the next
-    // group's images meanwhile: they come from memory in short runs that the
-    // processor does not foresee.
+    // The same for training images n0 .. n0 + count - 1. Each_image then asks
+    // for the images of the group after the next, one image at a time: they
+    // come from memory in short runs that the processor does not foresee, and
+    // asked for all at once they would hold it up while they come.
     void Form_sums_of_training_images(const Network_state& s, int n0, int count = Stored_images) {
         const std::uint8_t* records[Stored_images];
         for (int m = 0; m < count; ++m) records[m] = s.Train_images[n0 + m].data();
-        for (int n = n0 + Stored_images; n < n0 + 2 * Stored_images && n <= N_train; ++n)
-            for (int b = 0; b < Y_max + 1; b += 64) __builtin_prefetch(s.Train_images[n].data() + b, 0, 2);
+        const int ahead = n0 + 2 * Stored_images;
+        ahead_ = ahead + Stored_images - 1 <= N_train ? &s.Train_images[ahead] : nullptr;
         Form_sums(records, count);
     }
     // Goes on through the group's images as the one-by-one pass does: image(m)
@@ -157,6 +158,8 @@ public:
                 if (m > 0) leave_image(m - 1);
             });
             for (; m < end; ++m) {
+                if (ahead_)
+                    for (int b = 0; b < Y_max + 1; b += 64) __builtin_prefetch(ahead_[m].data() + b, 0, 2);
                 try {
                     image(m);
                 } catch (...) {
@@ -166,6 +169,11 @@ public:
             }
         }
         leave_image(Stored_images - 1);
+    }
+    // portable::Fh of every image's sums, max[j], min[j] and mean[j] for j =
+    // 1..P: image m's hidden values 0..P at hidden[m * (P + 1)].
+    void Fh_of_images(const T* max, const T* min, const T* mean, double* hidden) const {
+        kernels_.Fh_images(buffers_->sums, max, min, mean, P_, hidden);
     }
     // Image m's raw sum of neuron j, 1 <= j <= P.
     T Sum(int m, int j) const { return buffers_->sums[(j - 1) * Stored_images + m]; }
@@ -188,6 +196,7 @@ private:
     const Vector_kernels<T>& kernels_;
     int P_;
     std::int16_t rows_[Y_max + 1];
+    const Image_record* ahead_ = nullptr;  // the first image of the group after the next, or nullptr
     std::unique_ptr<Buffers> buffers_;
 };
 

@@ -76,6 +76,9 @@ struct Vector_kernels {
     // W1, the images as lanes: sums[(j - 1) * Stored_images + m] for j = 1..P,
     // input i of the sums being pixel rows[i] (the T-pattern's order, or i).
     void (*Stored_sums_images)(const T* y, const std::int16_t* rows, const T* packed, int P, T* sums);
+    // portable::Fh of those sums with max[j], min[j] and mean[j], j = 1..P:
+    // image m's hidden values 0..P (value 0 is 1) at hidden[m * (P + 1)].
+    void (*Fh_images)(const T* sums, const T* max, const T* min, const T* mean, int P, double* hidden);
     // The same from W1 regenerated as portable::Column and portable::Value do
     // it, in their groups: one column kept, or every weight from its seed.
     void (*Column_sums)(const T* y, int P, T r, T A, T B, T* sums);

@@ -136,23 +136,29 @@ void Hidden_of_training_image(Network_state& s, int n, double* hidden) {
     }
 }
 
-// Training image n's hidden values are in its row of the cache: checked, and reported.
-void Hidden_values_done(Program& p, int n, const double* hidden) {
-    Network_state& s = p.s;
-    Check_float_status(
-        [&] { return Training_failure_place(s, n, Training_item::Neuron, First_not_finite(hidden, 1, s.P)); });
+// Training image n's progress report, when one is due.
+void Report_hidden_values(Program& p, int n) {
     if (n % Training_images_per_report == 0 && p.observer) {
         p.observer->Training_images_done(Control::Label_Epoch_training, n);
         Clear_float_status();  // as after the events: the next image starts clean
     }
 }
 
-// On the vector path the raw sums of Stored_images images are formed together,
-// then each image is normalised and checked as above. Should the sums of a
-// group raise a fault, its images are formed again one by one, which finds the
-// image. Where the one-by-one pass leaves an image's inputs seen (s.Y: the
-// image before at the window's events, the image at a fault, the last one at
-// the end), the group leaves them too.
+// Training image n's hidden values are in its row of the cache: checked, and reported.
+void Hidden_values_done(Program& p, int n, const double* hidden) {
+    Network_state& s = p.s;
+    Check_float_status(
+        [&] { return Training_failure_place(s, n, Training_item::Neuron, First_not_finite(hidden, 1, s.P)); });
+    Report_hidden_values(p, n);
+}
+
+// On the vector path the raw sums of Stored_images images are formed together
+// and normalised together into their rows of the cache; the images then go on
+// one by one as above. Should a group raise a fault, its images are formed
+// again one by one, which finds the image; a group without one needs no check
+// of its images. Where the one-by-one pass leaves an image's inputs seen (s.Y:
+// the image before at the window's events, the image at a fault, the last one
+// at the end), the group leaves them too.
 template <class R>
 bool Fill_hidden_cache_in_groups(Program& p, Pump_by_time& pump) {
     Network_state& s = p.s;
@@ -168,19 +174,16 @@ bool Fill_hidden_cache_in_groups(Program& p, Pump_by_time& pump) {
     }
     for (int n0 = 1; n0 <= N_train; n0 += Stored_images) {
         group.Form_sums_of_training_images(s, n0);
+        if (!Raised_float_faults()) group.Fh_of_images(max, min, mean, p.cache.Row_of(n0, s.P));
         const bool faulty = Raised_float_faults() != 0;
         if (faulty) Clear_float_status();
         group.Each_image(
             pump, s, faulty,
             [&](int m) {
                 const int n = n0 + m;
+                if (!faulty) return Report_hidden_values(p, n);
                 double* hidden = p.cache.Row_of(n, s.P);
-                if (faulty) {
-                    Hidden_of_training_image<R>(s, n, hidden);
-                } else {
-                    hidden[0] = 1;
-                    for (int j = 1; j <= s.P; ++j) hidden[j] = portable::Fh(group.Sum(m, j), max[j], min[j], mean[j]);
-                }
+                Hidden_of_training_image<R>(s, n, hidden);
                 Hidden_values_done(p, n, hidden);
             },
             [](int) {});
