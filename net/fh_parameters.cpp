@@ -115,18 +115,32 @@ bool Range_pass_in_groups(Program& p) {
         Clear_float_status();
         group.Form_sums_of_training_images(s, n0);
         if (Raised_float_faults()) {
-            group.Each_image(pump, s, true, [&](int m) { Range_of_image_alone<R>(p, n0 + m); }, leave_sums);
+            group.Each_image(pump, s, true, [&](int m, int) { Range_of_image_alone<R>(p, n0 + m); }, leave_sums);
             continue;
         }
         s.Hidden_max[0] = s.Hidden_min[0] = 1;
+        // The images from `widened` on up to the run's end or the next report,
+        // whichever comes first, widen the range together, neuron by neuron:
+        // each neuron's range takes their sums in image order, as image by
+        // image, and is what it would be wherever the range can be seen.
+        int widened = 0;
+        const int report = (Training_images_per_report - n0 % Training_images_per_report) % Training_images_per_report;
         group.Each_image(
             pump, s, false,
-            [&](int m) {
+            [&](int m, int end) {
                 const int n = n0 + m;
-                for (int j = 1; j <= s.P; ++j) {
-                    const double S = group.Sum(m, j);
-                    if (S > s.Hidden_max[j]) s.Hidden_max[j] = S;
-                    if (S < s.Hidden_min[j]) s.Hidden_min[j] = S;
+                if (m == widened) {
+                    widened = report >= m && report < end ? report + 1 : end;
+                    for (int j = 1; j <= s.P; ++j) {
+                        double max = s.Hidden_max[j], min = s.Hidden_min[j];
+                        for (int k = m; k < widened; ++k) {
+                            const double S = group.Sum(k, j);
+                            if (S > max) max = S;
+                            if (S < min) min = S;
+                        }
+                        s.Hidden_max[j] = max;
+                        s.Hidden_min[j] = min;
+                    }
                 }
                 if (n % Training_images_per_report == 0) {
                     Report_range(p, n);

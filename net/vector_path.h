@@ -138,9 +138,10 @@ public:
         ahead_ = ahead + Stored_images - 1 <= N_train ? &s.Train_images[ahead] : nullptr;
         Form_sums(records, count);
     }
-    // Goes on through the group's images as the one-by-one pass does: image(m)
-    // for m = 0 .. Stored_images - 1 in turn, in runs that `pump` gives (its
-    // Before_run), the window's events before a run as they fall due. s.Y
+    // Goes on through the group's images as the one-by-one pass does: image(m,
+    // end) for m = 0 .. Stored_images - 1 in turn, in runs that `pump` gives
+    // (its Before_run), the window's events before a run as they fall due; end
+    // is the run's end, before which no events run. s.Y
     // holds the inputs the one-by-one pass leaves where they can be seen: the
     // image before's at the window's events, image m's when image(m) throws,
     // the last image's at the end; leave(m) leaves the rest of image m there
@@ -161,7 +162,7 @@ public:
                 if (ahead_)
                     for (int b = 0; b < Y_max + 1; b += 64) __builtin_prefetch(ahead_[m].data() + b, 0, 2);
                 try {
-                    image(m);
+                    image(m, end);
                 } catch (...) {
                     leave_image(m);
                     throw;

@@ -808,6 +808,58 @@ TYPED_TEST(Vector_path, EventsSeeTheInputsOfTheScalarPath) {
     }
 }
 
+// The progress reports of the range pass see the range of the images up to
+// theirs, as on the scalar path, with a clock that stands still: the vector
+// path goes through its groups in runs of many images, and a report falls
+// inside a run.
+struct Range_seeing_observer : Run_observer {
+    const Network_state* s = nullptr;
+    std::vector<std::uint64_t> seen;
+    void Training_images_done(Control, int images) override {
+        std::uint64_t range = static_cast<std::uint64_t>(images);
+        for (const auto* side : {&s->Hidden_max[0], &s->Hidden_min[0]})
+            for (std::uint64_t bits : Bits_of(side, s->P + 1)) range = range * 1000003 + bits;
+        seen.push_back(range);
+    }
+};
+
+TYPED_TEST(Vector_path, ProgressReportsSeeTheRangeOfTheImagesUpToTheirs) {
+    Network_state& s = this->s;
+    Range_seeing_observer observer;
+    observer.s = &s;
+    this->h.program.observer = &observer;
+    // Neuron 1's sum grows from each image to the next (pixel 300 holds n /
+    // 256, pixel 301 n % 256, weighed 512 to 1), so that its range is another
+    // one at every image.
+    for (int n = 1; n <= N_train; ++n) {
+        s.Train_images[n] = this->Random_image();
+        s.Train_images[n][300] = static_cast<std::uint8_t>(n / 256);
+        s.Train_images[n][301] = static_cast<std::uint8_t>(n % 256);
+    }
+    const auto run = [&] {
+        this->Prepare(7);
+        for (int i = 0; i <= Y_max; ++i) s.W1[i][1] = i == 300 ? 1 : i == 301 ? 1.0 / 512 : 0;
+        for (int j = 0; j <= s.P; ++j) {
+            s.Hidden_max[j] = 0;
+            s.Hidden_min[j] = 100;
+        }
+        observer.seen.clear();
+        Range_pass(this->h.program);
+        return observer.seen;
+    };
+    std::vector<std::uint64_t> scalar;
+    {
+        Level_chosen chosen(Level::Scalar);
+        scalar = run();
+    }
+    ASSERT_EQ(scalar.size(), static_cast<std::size_t>(N_train / Training_images_per_report));
+    for (Level level : Vector_levels()) {
+        SCOPED_TRACE(vector_path::Level_name(level));
+        Level_chosen chosen(level);
+        EXPECT_EQ(run(), scalar);
+    }
+}
+
 // A sum that overflows in one image of a group: both passes that form groups
 // name the same image and neuron as the scalar path and leave the same s.Y,
 // whether the image lies inside its group, ends it or opens the next.

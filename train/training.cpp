@@ -179,7 +179,7 @@ bool Fill_hidden_cache_in_groups(Program& p, Pump_by_time& pump) {
         if (faulty) Clear_float_status();
         group.Each_image(
             pump, s, faulty,
-            [&](int m) {
+            [&](int m, int) {
                 const int n = n0 + m;
                 if (!faulty) return Report_hidden_values(p, n);
                 double* hidden = p.cache.Row_of(n, s.P);
