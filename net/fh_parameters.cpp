@@ -149,6 +149,7 @@ bool Range_pass_in_groups(Program& p) {
             },
             leave_sums);
     }
+    group.Leave_last_inputs(s);
     return true;
 }
 

@@ -122,9 +122,9 @@ public:
     // count <= Stored_images; the lanes beyond count repeat the last image,
     // and so raise nothing it does not raise.
     void Form_sums(const std::uint8_t* const* records, int count) {
-        const std::uint8_t* all[Stored_images];
-        for (int m = 0; m < Stored_images; ++m) all[m] = records[m < count ? m : count - 1];
-        kernels_.Stored_inputs(all, buffers_->y);
+        before_ = records_[Stored_images - 1];
+        for (int m = 0; m < Stored_images; ++m) records_[m] = records[m < count ? m : count - 1];
+        kernels_.Stored_inputs(records_, buffers_->y);
         kernels_.Stored_sums_images(buffers_->y, rows_, buffers_->packed, P_, buffers_->sums);
     }
     // The same for training images n0 .. n0 + count - 1. Each_image then asks
@@ -141,22 +141,26 @@ public:
     // Goes on through the group's images as the one-by-one pass does: image(m,
     // end) for m = 0 .. Stored_images - 1 in turn, in runs that `pump` gives
     // (its Before_run), the window's events before a run as they fall due; end
-    // is the run's end, before which no events run. s.Y
-    // holds the inputs the one-by-one pass leaves where they can be seen: the
-    // image before's at the window's events, image m's when image(m) throws,
-    // the last image's at the end; leave(m) leaves the rest of image m there
-    // as well. When `formed_again` (the group's sums raised a fault), image(m)
-    // forms image m again by the scalar code, which leaves all of it itself.
+    // is the run's end, before which no events run. s.Y holds the inputs the
+    // one-by-one pass leaves where they can be seen: the image before's at the
+    // window's events (the last one of the group before at the group's first
+    // events), image m's when image(m) throws; leave(m) leaves the rest of
+    // image m there as well, and of the last image at the group's end. When
+    // `formed_again` (the group's sums raised a fault), image(m) forms image m
+    // again by the scalar code, which leaves all of it itself. The inputs are
+    // formed from the images where they are seen, not copied at each group's
+    // end: Leave_last_inputs() leaves those of the last image at the end.
     template <class Pump, class Image, class Leave>
     void Each_image(Pump& pump, Network_state& s, bool formed_again, Image&& image, Leave&& leave) const {
         const auto leave_image = [&](int m) {
             if (formed_again) return;
-            Inputs_of(m, s.Y.data());
+            Leave_inputs(records_[m], s);
             leave(m);
         };
         for (int m = 0; m < Stored_images;) {
             const int end = m + pump.Before_run(Stored_images - m, [&] {
                 if (m > 0) leave_image(m - 1);
+                else if (before_) Leave_inputs(before_, s);  // the scalar code's, if it formed that group
             });
             for (; m < end; ++m) {
                 if (ahead_)
@@ -169,8 +173,10 @@ public:
                 }
             }
         }
-        leave_image(Stored_images - 1);
+        if (!formed_again) leave(Stored_images - 1);
     }
+    // The last image's inputs into s.Y, as the one-by-one pass leaves them at its end.
+    void Leave_last_inputs(Network_state& s) const { Leave_inputs(records_[Stored_images - 1], s); }
     // portable::Fh of every image's sums, max[j], min[j] and mean[j] for j =
     // 1..P: image m's hidden values 0..P at hidden[m * (P + 1)].
     void Fh_of_images(const T* max, const T* min, const T* mean, double* hidden) const {
@@ -189,6 +195,11 @@ public:
     }
 
 private:
+    // The inputs of an image's record in the group's order, as portable::Input forms them.
+    void Leave_inputs(const std::uint8_t* record, Network_state& s) const {
+        s.Y[0] = 1;
+        for (int i = 1; i <= Y_max; ++i) s.Y[i] = static_cast<T>(record[rows_[i]]) / static_cast<T>(255);
+    }
     struct Buffers {
         alignas(64) T y[(Y_max + 1) * Stored_images];
         alignas(64) T sums[P_limit * Stored_images];
@@ -198,6 +209,8 @@ private:
     int P_;
     std::int16_t rows_[Y_max + 1];
     const Image_record* ahead_ = nullptr;  // the first image of the group after the next, or nullptr
+    const std::uint8_t* records_[Stored_images] = {};  // the group's images
+    const std::uint8_t* before_ = nullptr;             // the last image of the group before, or nullptr
     std::unique_ptr<Buffers> buffers_;
 };
 

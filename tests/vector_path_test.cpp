@@ -765,7 +765,9 @@ struct Flag_raising_observer : Run_observer {
 
 // The window's events during the passes see the inputs and sums the scalar
 // path leaves in s.Y and s.Hidden there (the image before), with a clock that
-// makes every image due, and each pass leaves the last image's at its end.
+// makes an image due every few images (every other one, whose events never
+// open a group of 32, and every third one, whose do), and each pass leaves the
+// last image's at its end.
 TYPED_TEST(Vector_path, EventsSeeTheInputsOfTheScalarPath) {
     Network_state& s = this->s;
     Flag_raising_observer observer;
@@ -785,26 +787,29 @@ TYPED_TEST(Vector_path, EventsSeeTheInputsOfTheScalarPath) {
         seen.push_back(sums);
     };
     this->h.window.On_pump = see;
-    const auto run = [&] {
-        this->Prepare(3, true);
-        seen.clear();
-        s.Refresh_interval = 1.5 / Ms_per_day;
-        Range_pass(this->h.program);
-        see();
-        Fill_hidden_cache(this->h.program);
-        see();
-        return seen;
-    };
-    std::vector<std::uint64_t> scalar;
-    {
-        Level_chosen chosen(Level::Scalar);
-        scalar = run();
-    }
-    ASSERT_GT(scalar.size(), 20000u);
-    for (Level level : Vector_levels()) {
-        SCOPED_TRACE(vector_path::Level_name(level));
-        Level_chosen chosen(level);
-        EXPECT_EQ(run(), scalar);
+    for (double interval_ms : {1.5, 2.5}) {
+        SCOPED_TRACE(interval_ms);
+        const auto run = [&] {
+            this->Prepare(3, true);
+            seen.clear();
+            s.Refresh_interval = interval_ms / Ms_per_day;
+            Range_pass(this->h.program);
+            see();
+            Fill_hidden_cache(this->h.program);
+            see();
+            return seen;
+        };
+        std::vector<std::uint64_t> scalar;
+        {
+            Level_chosen chosen(Level::Scalar);
+            scalar = run();
+        }
+        ASSERT_GT(scalar.size(), 20000u);
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            Level_chosen chosen(level);
+            EXPECT_EQ(run(), scalar);
+        }
     }
 }
 

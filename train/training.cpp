@@ -188,6 +188,7 @@ bool Fill_hidden_cache_in_groups(Program& p, Pump_by_time& pump) {
             },
             [](int) {});
     }
+    group.Leave_last_inputs(s);
     return true;
 }
 
