@@ -15,8 +15,10 @@
 // beyond the last row repeat row 784: neither raises a status flag that the
 // real lanes do not raise already.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -115,21 +117,64 @@ Int<T> Rows_from(int i0) {
     return rows;
 }
 
-// quorbel_reduce: x - k * c, c = pi / 2 or ln 2 in the five parts of
-// quorbel_parts, k the integer nearest x * inverse (limited to 1e9, so that it
-// fits 32 bits).
+// Each lane rounded toward zero, in T (|v| < 2^31 here): one roundscale or
+// round instruction where the level has one (AVX-512; SSE4.1, which AVX2
+// includes), else through 32-bit integers and back. Either gives (T)(long)v,
+// but for the sign of a zero: -0.5 < v < 0 gives -0 here. The reduction's
+// subtractions x - k * part take such a k only for an x other than zero (a
+// zero x gives t = +-0 and k from 0 + 1/2), where x - -0 and x - +0 are both x.
 template <class T>
-[[gnu::always_inline]] inline V<T> Reduce_lanes(V<T> x, T inverse, const double (&parts)[5], Int<T>& k) {
+[[gnu::always_inline]] inline V<T> Toward_zero(V<T> v) {
+    [[maybe_unused]] constexpr int mode = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+#if defined(__AVX512F__) && QUORBEL_VECTOR_BYTES == 64
+    // (the masked forms: the plain ones read an undefined register that GCC 12 warns of)
+    if constexpr (sizeof(T) == 8) return (V<T>)_mm512_maskz_roundscale_pd(0xff, (__m512d)v, mode);
+    else return (V<T>)_mm512_maskz_roundscale_ps(0xffff, (__m512)v, mode);
+#elif defined(__AVX__) && QUORBEL_VECTOR_BYTES == 32
+    if constexpr (sizeof(T) == 8) return (V<T>)_mm256_round_pd((__m256d)v, mode);
+    else return (V<T>)_mm256_round_ps((__m256)v, mode);
+#elif defined(__SSE4_1__) && QUORBEL_VECTOR_BYTES == 16
+    if constexpr (sizeof(T) == 8) return (V<T>)_mm_round_pd((__m128d)v, mode);
+    else return (V<T>)_mm_round_ps((__m128)v, mode);
+#else
+    return __builtin_convertvector(__builtin_convertvector(v, Int<T>), V<T>);
+#endif
+}
+
+// The integer k of kc (an integral value of T, |k| <= 1e9) in lanes of T's
+// width, for its low bits. In double 1.5 * 2^52 + kc is exact and holds k in
+// its low bits as a two's complement (|k| < 2^51): one addition, where no
+// level but AVX-512 converts doubles to 64-bit integers in one instruction.
+template <class T>
+[[gnu::always_inline]] inline Mask<T> K_bits(V<T> kc) {
+    if constexpr (sizeof(T) == 8) return (Mask<T>)(kc + Splat<T>(0x1.8p52));
+    else return __builtin_convertvector(kc, Mask<T>);
+}
+
+// quorbel_reduce: x - k * c, c = pi / 2 or ln 2 in the five parts of
+// quorbel_parts, k the integer nearest t = x * inverse: (long)(t -+ 1/2),
+// formed here as kc, that integer in T. With Clamp, t is kept within 1e9 (so
+// that k fits 32 bits) as the scalar code keeps it, and the lanes set in `nan`
+// take t = 0: their x is a NaN, which only the comparisons would raise a fault
+// on, and whose result the caller sets apart. Without it the caller has made
+// sure that x holds no NaN and |t| stays below 1e9; t's sign is then x's
+// (|inverse| > 1 / 2: no product rounds to 0), read beside the product.
+template <class T, bool Clamp>
+[[gnu::always_inline]] inline V<T> Reduce_lanes(V<T> x, Mask<T> nan, T inverse, const double (&parts)[5], V<T>& kc) {
     using Vt = V<T>;
     const Vt zero = {};
     const T limit = QUORBEL_REDUCE_LIMIT(T);
     Vt t = x * Splat<T>(inverse);
-    t = t > Splat<T>(limit) ? Splat<T>(limit) : t;
-    t = t < Splat<T>(-limit) ? Splat<T>(-limit) : t;
-    const Vt half = Splat<T>(static_cast<T>(0.5));
-    k = __builtin_convertvector(t < zero ? t - half : t + half, Int<T>);
-    const Vt kc = __builtin_convertvector(k, Vt);
-    for (double part : parts) x = x - kc * Splat<T>(static_cast<T>(part));
+    if constexpr (Clamp) t = nan ? zero : t;
+    // t - 1/2 is t + -1/2, bit for bit.
+    const Vt half = (Clamp ? t : x) < zero ? Splat<T>(static_cast<T>(-0.5)) : Splat<T>(static_cast<T>(0.5));
+    if constexpr (Clamp) {
+        t = t > Splat<T>(limit) ? Splat<T>(limit) : t;
+        t = t < Splat<T>(-limit) ? Splat<T>(-limit) : t;
+    }
+    kc = Toward_zero<T>(t + half);
+#pragma GCC unroll 5
+    for (int n = 0; n < 5; ++n) x = x - kc * Splat<T>(static_cast<T>(parts[n]));
     return x;
 }
 
@@ -139,16 +184,14 @@ inline constexpr double Ln2_parts[5] = {QUORBEL_LN2_PARTS(double)};
 // quorbel_sin of net/network_math.inc lane by lane, its branches turned into
 // selections: the reduction, the polynomials (double's or float's, as
 // QUORBEL_FLOAT_POLYNOMIALS chooses for the scalar code), then the quadrant.
-// A NaN lane returns itself unchanged and takes part in nothing, as the scalar
-// code returns it at once.
+// A NaN lane returns itself unchanged; its other values are NaNs, which raise
+// nothing, as the scalar code returns it at once.
 template <class T>
 [[gnu::always_inline]] inline V<T> Sin_lanes(V<T> x) {
     using Vt = V<T>;
     const Mask<T> nan = x != x;
-    const Vt zero = {};
-    const Vt xs = nan ? zero : x;
-    Int<T> k;
-    const Vt r = Reduce_lanes<T>(xs, QUORBEL_INVERSE_HALF_PI(T), Half_pi_parts, k);
+    Vt kc;
+    const Vt r = Reduce_lanes<T, true>(x, nan, QUORBEL_INVERSE_HALF_PI(T), Half_pi_parts, kc);
     const Vt r2 = r * r;
     Vt p, sin_r, cos_r;
     if constexpr (sizeof(T) == 4) {
@@ -156,44 +199,62 @@ template <class T>
     } else {
         QUORBEL_SIN_COS_DOUBLE(T, r, r2, p, sin_r, cos_r);
     }
-    const Mask<T> quadrant = __builtin_convertvector(k & 3, Mask<T>);
-    const Vt value = quadrant == 0 ? sin_r : quadrant == 1 ? cos_r : quadrant == 2 ? -sin_r : -cos_r;
-    return nan ? x : value;
+    // k & 3 = 0, 1, 2, 3: sin r, cos r, -sin r, -cos r; the minus is the sign
+    // bit turned, as negation turns it.
+    const Mask<T> k = K_bits<T>(kc);
+    const Vt value = (k & 1) ? cos_r : sin_r;
+    const Mask<T> turned = (Mask<T>)value ^ ((k & 2) << (8 * sizeof(T) - 2));
+    return nan ? x : (Vt)turned;
 }
 
 // quorbel_exp lane by lane: NaN returns itself, below minus the limit 0, above
-// the limit the limit's value; those lanes take part in nothing they would
-// not. The scale 2^k is formed from its bits: the scalar code's product of
-// factors 2 (or 1/2) is that power of two exactly, each factor and the product
-// being normal for |k| <= 1010 (double) and <= 116 (float).
+// the limit the limit's value. The lanes beyond the limits are found by
+// their bits (integer comparisons raise nothing on a NaN), and those but the
+// ones above take 0 into the reduction, which raises nothing. The scale 2^k
+// is formed from its bits: the scalar code's product of factors 2 (or 1/2) is
+// that power of two exactly, each factor and the product being normal for
+// |k| <= 1010 (double) and <= 116 (float).
 template <class T>
 [[gnu::always_inline]] inline V<T> Exp_lanes(V<T> x) {
     using Vt = V<T>;
+    using Bits = Mask<T>;
     constexpr T limit = sizeof(T) == 4 ? QUORBEL_FLOAT_EXP_LIMIT : QUORBEL_DOUBLE_EXP_LIMIT;
+    constexpr int mantissa_bits = sizeof(T) == 4 ? 23 : 52, bias = sizeof(T) == 4 ? 127 : 1023;
+    using Integer = std::conditional_t<sizeof(T) == 8, std::int64_t, std::int32_t>;
     const Vt zero = {};
+    const Bits bits = (Bits)x;
+    // |x| > limit, or NaN: the magnitude's bits order as its values do.
+    const Bits beyond = (bits & std::numeric_limits<Integer>::max()) > std::bit_cast<Integer>(limit);
+    const Bits negative = bits < 0;
     const Mask<T> nan = x != x;
-    Vt xs = nan ? zero : x;
-    const Mask<T> below = xs < Splat<T>(-limit);
-    xs = below ? zero : xs;
-    xs = xs > Splat<T>(limit) ? Splat<T>(limit) : xs;
-    Int<T> k;
-    const Vt r = Reduce_lanes<T>(xs, QUORBEL_INVERSE_LN2(T), Ln2_parts, k);
+    const Vt xs = beyond ? (negative ? zero : Splat<T>(limit)) : x;
+    Vt kc;
+    const Vt r = Reduce_lanes<T, false>(xs, Bits{}, QUORBEL_INVERSE_LN2(T), Ln2_parts, kc);
     Vt p;
     if constexpr (sizeof(T) == 4) {
         QUORBEL_EXP_FLOAT(T, r, p);
     } else {
         QUORBEL_EXP_DOUBLE(T, r, p);
     }
-    constexpr int mantissa_bits = sizeof(T) == 4 ? 23 : 52, bias = sizeof(T) == 4 ? 127 : 1023;
-    const Mask<T> exponent = (__builtin_convertvector(k, Mask<T>) + bias) << mantissa_bits;
-    const Vt value = p * reinterpret_cast<Vt>(exponent);
-    return nan ? x : below ? zero : value;
+    const Bits exponent = (K_bits<T>(kc) + bias) << mantissa_bits;
+    const Vt value = p * (Vt)exponent;
+    return (beyond & (negative | nan)) ? (nan ? x : zero) : value;
+}
+
+// 32-bit integers as T, exactly. GCC 12 converts AVX-512's eight of them to
+// doubles in two halves; the instruction takes them at once.
+template <class T>
+[[gnu::always_inline]] inline V<T> Converted(Int<T> n) {
+#if defined(__AVX512F__) && QUORBEL_VECTOR_BYTES == 64
+    if constexpr (sizeof(T) == 8) return (V<T>)_mm512_maskz_cvtepi32_pd(0xff, (__m256i)n);  // (masked: as in Toward_zero)
+#endif
+    return __builtin_convertvector(n, V<T>);
 }
 
 // quorbel_seed: A * sin(((i / 784) * pi) / B) for the rows of each lane.
 template <class T>
 [[gnu::always_inline]] inline V<T> Seed_lanes(Int<T> rows, T A, T B) {
-    V<T> angle = __builtin_convertvector(rows, V<T>) / Splat<T>(784);
+    V<T> angle = Converted<T>(rows) / Splat<T>(784);
     angle = angle * Splat<T>(Lanes_of<T>::Pi);
     angle = angle / Splat<T>(B);
     return Splat<T>(A) * Sin_lanes<T>(angle);

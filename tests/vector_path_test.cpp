@@ -184,6 +184,45 @@ void Expect_every_level_gives(const std::vector<T>& x, T (*scalar)(T), void (*Ve
     }
 }
 
+// The reductions' k is (long)(t -+ 1/2) for t = x * inverse, the sum rounded
+// before it is cut: t at a half (2.5 gives 3, not the even 2), the number just
+// below 1/2 (whose sum rounds up to 1), float's integers from 2^23 to 2^24
+// (an odd one's sum is a tie that rounds to the even one above), and the clamp
+// at 1e9. Each edge as its window of the x within 64 units in the last place of
+// edge / inverse; `reached` says whether an x of the window gives t = edge
+// exactly (the steps of x * inverse may pass over it).
+template <class T>
+bool Add_edge_window(std::vector<T>& x, T edge, T inverse) {
+    T v = edge / inverse;
+    for (int n = 0; n < 64; ++n) v = std::nextafter(v, -std::numeric_limits<T>::infinity());
+    bool reached = false;
+    for (int n = 0; n <= 128; ++n, v = std::nextafter(v, std::numeric_limits<T>::infinity())) {
+        x.push_back(v);
+        reached = reached || v * inverse == edge;
+    }
+    return reached;
+}
+
+template <class T>
+std::vector<T> Reduction_edges() {
+    const T below_half = std::nextafter(T(0.5), T(0));
+    std::vector<T> edges = {below_half, T(0.5), T(1.5), T(2.5), T(3.5), T(1e9), std::nextafter(T(1e9), T(2e9))};
+    if (std::is_same_v<T, float>) edges.insert(edges.end(), {T(8388609), T(8388611), T(16777215)});
+    const std::size_t positive = edges.size();
+    for (std::size_t n = 0; n < positive; ++n) edges.push_back(-edges[n]);
+    return edges;
+}
+
+// Values whose bits set them apart: zeros, the smallest numbers of each sign,
+// the largest finite ones, infinities and NaNs of both signs.
+template <class T>
+std::vector<T> Special_values() {
+    using Limits = std::numeric_limits<T>;
+    return {T(0),           T(-0.0),        Limits::denorm_min(), -Limits::denorm_min(), Limits::min(), -Limits::min(),
+            T(-1e-30),      Limits::max(),  -Limits::max(),       Limits::infinity(),    -Limits::infinity(),
+            Limits::quiet_NaN(), -Limits::quiet_NaN()};
+}
+
 TYPED_TEST(Vector_path, SineOfEveryLaneIsTheScalarSine) {
     using T = TypeParam;
     std::vector<T> x;
@@ -195,6 +234,10 @@ TYPED_TEST(Vector_path, SineOfEveryLaneIsTheScalarSine) {
     for (T v : {T(0), T(-0.0), std::numeric_limits<T>::denorm_min(), T(5999), T(-6000.5), T(1.5e9), T(-4e9), T(1e30),
                 inf, -inf, std::numeric_limits<T>::quiet_NaN()})
         x.push_back(v);
+    for (T v : Special_values<T>()) x.push_back(v);
+    for (T edge : Reduction_edges<T>())
+        // every edge but 1e9's neighbour (t's steps are wider there) is reached by some x
+        EXPECT_TRUE(Add_edge_window<T>(x, edge, QUORBEL_INVERSE_HALF_PI(T)) || std::abs(edge) > T(1e9)) << edge;
     x.push_back(1);  // a part vector at the end
     // Infinity's reduction is invalid, in the lanes as in the scalar sine.
     Expect_every_level_gives<T>(x, &Portable_math<T>::Sin, &Vector_kernels<T>::Sin, "sin");
@@ -222,6 +265,12 @@ TYPED_TEST(Vector_path, ExponentialOfEveryLaneIsTheScalarExponential) {
     std::mt19937 random{5};
     std::uniform_real_distribution<T> any(-limit, limit);
     for (int n = 0; n < 1000; ++n) x.push_back(any(random));
+    for (T v : Special_values<T>()) x.push_back(v);
+    // Within the limits t stays below 1010 (float 116): the edges up to 3.5,
+    // those that some x reaches.
+    for (T edge : Reduction_edges<T>())
+        if (std::abs(edge) < 4) Add_edge_window<T>(x, edge, QUORBEL_INVERSE_LN2(T));
+    for (T edge : {limit, -limit}) Add_edge_window<T>(x, edge, T(1));  // the limits' neighbours, which the bits tell apart
     Expect_every_level_gives<T>(x, &Portable_math<T>::Exp, &Vector_kernels<T>::Exp, "exp");
 }
 
