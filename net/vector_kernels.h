@@ -125,17 +125,19 @@ Int<T> Rows_from(int i0) {
 // zero x gives t = +-0 and k from 0 + 1/2), where x - -0 and x - +0 are both x.
 template <class T>
 [[gnu::always_inline]] inline V<T> Toward_zero(V<T> v) {
-    [[maybe_unused]] constexpr int mode = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+#if defined(__SSE4_1__)
+    constexpr int toward_zero = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+#endif
 #if defined(__AVX512F__) && QUORBEL_VECTOR_BYTES == 64
     // (the masked forms: the plain ones read an undefined register that GCC 12 warns of)
-    if constexpr (sizeof(T) == 8) return (V<T>)_mm512_maskz_roundscale_pd(0xff, (__m512d)v, mode);
-    else return (V<T>)_mm512_maskz_roundscale_ps(0xffff, (__m512)v, mode);
+    if constexpr (sizeof(T) == 8) return (V<T>)_mm512_maskz_roundscale_pd(0xff, (__m512d)v, toward_zero);
+    else return (V<T>)_mm512_maskz_roundscale_ps(0xffff, (__m512)v, toward_zero);
 #elif defined(__AVX__) && QUORBEL_VECTOR_BYTES == 32
-    if constexpr (sizeof(T) == 8) return (V<T>)_mm256_round_pd((__m256d)v, mode);
-    else return (V<T>)_mm256_round_ps((__m256)v, mode);
+    if constexpr (sizeof(T) == 8) return (V<T>)_mm256_round_pd((__m256d)v, toward_zero);
+    else return (V<T>)_mm256_round_ps((__m256)v, toward_zero);
 #elif defined(__SSE4_1__) && QUORBEL_VECTOR_BYTES == 16
-    if constexpr (sizeof(T) == 8) return (V<T>)_mm_round_pd((__m128d)v, mode);
-    else return (V<T>)_mm_round_ps((__m128)v, mode);
+    if constexpr (sizeof(T) == 8) return (V<T>)_mm_round_pd((__m128d)v, toward_zero);
+    else return (V<T>)_mm_round_ps((__m128)v, toward_zero);
 #else
     return __builtin_convertvector(__builtin_convertvector(v, Int<T>), V<T>);
 #endif
