@@ -1331,40 +1331,106 @@ template <int H, class T, std::size_t... l>
     }
 }
 
-// The first n doubles of a piece (n < D), in stores of fixed sizes.
-[[gnu::always_inline]] inline void Store_first(double* to, const Piece& piece, int n) {
+// The first n doubles of a piece (n < its width), in stores of fixed sizes.
+template <class Part>
+[[gnu::always_inline]] inline void Store_first(double* to, const Part& part, int n) {
     int at = 0;
 #pragma GCC unroll 4
-    for (int size = W1_piece / 2; size >= 1; size /= 2)
+    for (int size = static_cast<int>(sizeof(Part) / sizeof(double)) / 2; size >= 1; size /= 2)
         if (n & size) {
-            std::memcpy(to + at, reinterpret_cast<const double*>(&piece) + at, size * sizeof(double));
+            std::memcpy(to + at, reinterpret_cast<const double*>(&part) + at, size * sizeof(double));
             at += size;
         }
 }
 
+// Half a piece: four doubles of AVX-512's eight.
+typedef double Half_piece __attribute__((vector_size(sizeof(Piece) / 2)));
+
+template <int Q, class P>
+[[gnu::always_inline]] inline Half_piece Half_of(P p) {
+    return __builtin_shufflevector(p, p, 4 * Q, 4 * Q + 1, 4 * Q + 2, 4 * Q + 3);
+}
+
+// AVX-512's eight columns m of eight rows as half rows: h[4 q + 2 o + u] holds
+// columns 4 q .. 4 q + 3 of rows 2 o + 4 u (its low half) and 2 o + 4 u + 2
+// (its high half). Two rounds of two-source shuffles, one in-lane and one
+// across the register: the third round of a whole transposition, eight more
+// shuffles, would only join halves that two stores of half a register put in
+// place as well.
+template <class P>  // Piece, of eight doubles
+[[gnu::always_inline]] inline void Half_rows(const P (&m)[8], P (&h)[8]) {
+    P t[8];  // t[2 c + o]: columns 2 c and 2 c + 1 of rows o, o + 2, o + 4 and o + 6
+#pragma GCC unroll 4
+    for (int c = 0; c < 8; c += 2) {
+        t[c] = __builtin_shufflevector(m[c], m[c + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+        t[c + 1] = __builtin_shufflevector(m[c], m[c + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+    }
+#pragma GCC unroll 2
+    for (int q = 0; q < 2; ++q)
+#pragma GCC unroll 2
+        for (int o = 0; o < 2; ++o) {
+            const P a = t[4 * q + o], b = t[4 * q + o + 2];
+            h[4 * q + 2 * o] = __builtin_shufflevector(a, b, 0, 1, 8, 9, 2, 3, 10, 11);
+            h[4 * q + 2 * o + 1] = __builtin_shufflevector(a, b, 4, 5, 12, 13, 6, 7, 14, 15);
+        }
+}
+
+// Row l of the block from the half rows of Half_rows, its first n doubles (all
+// eight when Whole).
+template <bool Whole, class P>
+[[gnu::always_inline]] inline void Store_half_rows(double* to, const P (&h)[8], int l, int n) {
+    const int v = 2 * (l & 1) + (l >> 2);
+    const bool high = (l >> 1) & 1;
+    const Half_piece first = high ? Half_of<1, P>(h[v]) : Half_of<0, P>(h[v]);
+    const Half_piece second = high ? Half_of<1, P>(h[4 + v]) : Half_of<0, P>(h[4 + v]);
+    if (Whole || n >= 4) std::memcpy(to, &first, sizeof first);
+    if (Whole) std::memcpy(to + 4, &second, sizeof second);
+    else if (n >= 4) Store_first(to + 4, second, n - 4);
+    else Store_first(to, first, n);
+}
+
 // Rows H * D .. H * D + D - 1 of a block's columns, transposed into pieces of
-// rows and stored, the first n doubles of each (all D when Whole).
-template <int H, class T, bool Whole>
+// rows and stored, the first n doubles of each (all D when Whole), those up to
+// `rows` (all when All). A single column goes lane by lane.
+template <int H, class T, bool Whole, bool All>
 [[gnu::always_inline]] inline void Store_rows(const V<T> (&columns)[W1_piece], int n, double* row, int rows) {
     constexpr int D = W1_piece;
     Piece m[D];
 #pragma GCC unroll 8
     for (int t = 0; t < D; ++t) m[t] = Piece_of<H, T>(columns[t], std::make_index_sequence<D>{});
+    const auto row_l = [&](int l) { return row + static_cast<std::ptrdiff_t>(H * D + l) * P_limit; };
+    if (!Whole && n == 1) {
+#pragma GCC unroll 8
+        for (int l = 0; l < D; ++l) {
+            if (!All && H * D + l >= rows) break;
+            *row_l(l) = m[0][l];
+        }
+        return;
+    }
+#if QUORBEL_VECTOR_BYTES == 64
+    Piece h[8];
+    Half_rows<Piece>(m, h);
+#pragma GCC unroll 8
+    for (int l = 0; l < D; ++l) {
+        if (!All && H * D + l >= rows) break;
+        Store_half_rows<Whole, Piece>(row_l(l), h, l, n);
+    }
+#else
     Transpose<double>(m);  // Piece is a vector of doubles, W1_piece of them
 #pragma GCC unroll 8
     for (int l = 0; l < D; ++l) {
-        if (H * D + l >= rows) break;
-        double* to = row + static_cast<std::ptrdiff_t>(H * D + l) * P_limit;
-        if (Whole) std::memcpy(to, &m[l], sizeof m[l]);
-        else Store_first(to, m[l], n);
+        if (!All && H * D + l >= rows) break;
+        if (Whole) std::memcpy(row_l(l), &m[l], sizeof m[l]);
+        else Store_first(row_l(l), m[l], n);
     }
+#endif
 }
 
-// One chain of L rows (w, row 0 at `row`, `rows` of its lanes real) through
-// the next `n` columns (D of them when Whole), stored from `row`'s column on
-// as pieces of rows. The first column is w itself when From_seed, otherwise
-// one step on; no step goes beyond the last column.
-template <class T, bool From_seed, bool Whole>
+// One chain of L rows (w, row 0 at `row`, `rows` of its lanes real, all when
+// All) through the next `n` columns (D of them when Whole), stored from
+// `row`'s column on as pieces of rows. The first column is w itself when
+// From_seed, otherwise one step on; no step goes beyond the last column.
+template <class T, bool From_seed, bool Whole, bool All>
 [[gnu::always_inline]] inline void W1_block(V<T>& w, V<T> rv, int n, double* row, int rows) {
     constexpr int D = W1_piece;
     V<T> columns[D];
@@ -1373,45 +1439,54 @@ template <class T, bool From_seed, bool Whole>
         if (!(From_seed && t == 0) && (Whole || t < n)) w = Step_lanes<T>(w, rv);
         columns[t] = w;
     }
-    Store_rows<0, T, Whole>(columns, n, row, rows);
-    if constexpr (L<T> == 2 * D) Store_rows<1, T, Whole>(columns, n, row, rows);
+    Store_rows<0, T, Whole, All>(columns, n, row, rows);
+    if constexpr (L<T> == 2 * D) Store_rows<1, T, Whole, All>(columns, n, row, rows);
 }
 
-// The K chains of a group of rows (row 0 at `group`, `rows` of them real)
-// through one block of columns from column j on.
-template <class T, int K, bool From_seed, bool Whole>
+// The K chains of a group of rows (row 0 at `group`, `rows` of them real, all
+// K L when All) through one block of columns from column j on. Chains wholly
+// beyond row 784 are left out.
+template <class T, int K, bool From_seed, bool Whole, bool All>
 [[gnu::always_inline]] inline void W1_group_block(V<T> (&w)[K], V<T> rv, int j, int n, double* group, int rows) {
 #pragma GCC unroll 8
-    for (int k = 0; k < K; ++k)
-        W1_block<T, From_seed, Whole>(w[k], rv, n, group + static_cast<std::ptrdiff_t>(k * L<T>) * P_limit + j,
-                                      rows - k * L<T>);
+    for (int k = 0; k < K; ++k) {
+        if (!All && k * L<T> >= rows) break;
+        W1_block<T, From_seed, Whole, All>(w[k], rv, n, group + static_cast<std::ptrdiff_t>(k * L<T>) * P_limit + j,
+                                           rows - k * L<T>);
+    }
+}
+
+// The rows of one group, from their seeds through column P.
+template <class T, int K, bool All>
+void W1_group(const T* group_seeds, T r, int P, double* group, int rows) {
+    constexpr int D = W1_piece;
+    const V<T> rv = Splat<T>(r);
+    V<T> w[K];
+#pragma GCC unroll 8
+    for (int k = 0; k < K; ++k) w[k] = Load(group_seeds + k * L<T>);
+    if (P >= D) W1_group_block<T, K, true, true, All>(w, rv, 0, D, group, rows);
+    else W1_group_block<T, K, true, false, All>(w, rv, 0, P, group, rows);
+    int j = D;
+    for (; j + D <= P; j += D) W1_group_block<T, K, false, true, All>(w, rv, j, D, group, rows);
+    if (j < P) W1_group_block<T, K, false, false, All>(w, rv, j, P - j, group, rows);
 }
 
 template <class T>
 void W1_rows(const T* seeds, T r, int P, double* w1) {
-    constexpr int Lanes = L<T>, D = W1_piece;
-    // Chains in flight, 32 rows with AVX-512: a step's latency covered by the
-    // others' steps, transpositions and stores, with few enough registers.
-    constexpr int K = 32 / Lanes < 8 ? 32 / Lanes : 8;
-    const V<T> rv = Splat<T>(r);
-    for (int i0 = 0; i0 <= Y_max; i0 += K * Lanes) {
+    constexpr int Lanes = L<T>;
+    // Chains in flight, 64 rows with AVX-512: a step waits 8 cycles for the
+    // one before (two products and a difference), so that eight vectors of
+    // them keep the multipliers busy; the others' transpositions and stores
+    // fill the gaps. Every group but the last has all its rows, unchecked.
+    constexpr int K = 64 / Lanes < 8 ? 64 / Lanes : 8;
+    int i0 = 0;
+    for (; i0 + K * Lanes <= Y_max + 1; i0 += K * Lanes)
+        W1_group<T, K, true>(seeds + i0, r, P, w1 + static_cast<std::ptrdiff_t>(i0) * P_limit, K * Lanes);
+    if (i0 <= Y_max) {
         // The last group's lanes beyond row 784 repeat row 784's chain.
         alignas(64) T last[K * Lanes];
-        const T* group_seeds = seeds + i0;
-        if (i0 + K * Lanes > Y_max + 1) {
-            for (int g = 0; g < K * Lanes; ++g) last[g] = seeds[i0 + g <= Y_max ? i0 + g : Y_max];
-            group_seeds = last;
-        }
-        V<T> w[K];
-#pragma GCC unroll 8
-        for (int k = 0; k < K; ++k) w[k] = Load(group_seeds + k * Lanes);
-        double* group = w1 + static_cast<std::ptrdiff_t>(i0) * P_limit;
-        const int rows = Y_max + 1 - i0;
-        if (P >= D) W1_group_block<T, K, true, true>(w, rv, 0, D, group, rows);
-        else W1_group_block<T, K, true, false>(w, rv, 0, P, group, rows);
-        int j = D;
-        for (; j + D <= P; j += D) W1_group_block<T, K, false, true>(w, rv, j, D, group, rows);
-        if (j < P) W1_group_block<T, K, false, false>(w, rv, j, P - j, group, rows);
+        for (int g = 0; g < K * Lanes; ++g) last[g] = seeds[i0 + g <= Y_max ? i0 + g : Y_max];
+        W1_group<T, K, false>(last, r, P, w1 + static_cast<std::ptrdiff_t>(i0) * P_limit, Y_max + 1 - i0);
     }
 }
 

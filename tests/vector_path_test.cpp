@@ -1001,6 +1001,32 @@ TYPED_TEST(Vector_path, AFaultInTheNormalisedValuesNamesTheImage) {
     }
 }
 
+// W1 alone at the P that end its blocks of columns in part blocks of every
+// length (1 to 7 columns beyond whole blocks of 8 and of 4 or 2, or in the
+// first block), or in whole ones; the columns beyond P stay as they were.
+TYPED_TEST(Vector_path, W1EndsInEveryPartBlockAsOnTheScalarPath) {
+    const auto every_column = [&](int P) {
+        this->Prepare(P);
+        this->s.P = P_limit;
+        const auto bits = this->W1_bits();
+        this->s.P = P;
+        return bits;
+    };
+    for (int P : {2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 19, 22, 45, 63, 64, 199}) {
+        SCOPED_TRACE(P);
+        std::vector<std::uint64_t> w1;
+        {
+            Level_chosen scalar(Level::Scalar);
+            w1 = every_column(P);
+        }
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            Level_chosen chosen(level);
+            ASSERT_EQ(every_column(P), w1);
+        }
+    }
+}
+
 // W1 from parameters that may leave the range: where the scalar path stops at
 // an element, the vector path stops there too, with the same message and
 // place, every element before it filled and every one after it left as it
