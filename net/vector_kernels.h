@@ -1301,11 +1301,30 @@ void Train_steps(const Training_run<T>& run) {
     }
 }
 
+// The seeds of rows 0..784, Seed_vectors vectors at a time, whose chains the
+// compiler interleaves when it schedules before allocating registers (which
+// GCC leaves off on x86): a seed is a chain of some 140 cycles, and one after
+// the other too few of them fit the processor's queues to keep its units
+// busy. Scheduling moves operations, never changes them.
+inline constexpr int Seed_vectors = 4;
+template <class T>
+[[gnu::optimize("schedule-insns", "sched-pressure")]] void W1_seeds(T* column, T A, T B) {
+    constexpr int Rows = Seed_vectors * L<T>;
+    static_assert((Y_max / Rows + 1) * Rows <= Vector_column_rows, "the column holds the last seeds");
+    for (int i0 = 0; i0 <= Y_max; i0 += Rows) {
+        V<T> seeds[Seed_vectors];
+#pragma GCC unroll 8
+        for (int k = 0; k < Seed_vectors; ++k) seeds[k] = Seed_lanes<T>(Rows_from<T>(i0 + k * L<T>), A, B);
+#pragma GCC unroll 8
+        for (int k = 0; k < Seed_vectors; ++k) Store(column + i0 + k * L<T>, seeds[k]);
+    }
+}
+
 template <class T>
 void W1_column(T* column, bool seeds, T r, T A, T B) {
+    if (seeds) return W1_seeds<T>(column, A, B);
     const V<T> rv = Splat<T>(r);
-    for (int i0 = 0; i0 <= Y_max; i0 += L<T>)
-        Store(column + i0, seeds ? Seed_lanes<T>(Rows_from<T>(i0), A, B) : Step_lanes<T>(Load(column + i0), rv));
+    for (int i0 = 0; i0 <= Y_max; i0 += L<T>) Store(column + i0, Step_lanes<T>(Load(column + i0), rv));
 }
 
 // W1_rows: rows as lanes for the chains, stored as rows. D columns of a
