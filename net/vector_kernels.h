@@ -1475,9 +1475,12 @@ template <class T, int K, bool From_seed, bool Whole, bool All>
     }
 }
 
-// The rows of one group, from their seeds through column P.
+// The rows of one group, from their seeds through column P. Scheduled before
+// register allocation, as the seeds are: the K chains' steps interleave with
+// each other and with the transpositions, where in the order they are written
+// in each chain's waits on its own.
 template <class T, int K, bool All>
-void W1_group(const T* group_seeds, T r, int P, double* group, int rows) {
+[[gnu::optimize("schedule-insns", "sched-pressure")]] void W1_group(const T* group_seeds, T r, int P, double* group, int rows) {
     constexpr int D = W1_piece;
     const V<T> rv = Splat<T>(r);
     V<T> w[K];
