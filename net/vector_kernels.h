@@ -1499,8 +1499,11 @@ void W1_rows(const T* seeds, T r, int P, double* w1) {
     // Chains in flight, 64 rows with AVX-512: a step waits 8 cycles for the
     // one before (two products and a difference), so that eight vectors of
     // them keep the multipliers busy; the others' transpositions and stores
-    // fill the gaps. Every group but the last has all its rows, unchecked.
-    constexpr int K = 64 / Lanes < 8 ? 64 / Lanes : 8;
+    // fill the gaps. Half as many rows in the 16 registers of the narrower
+    // sets, where more spill. Every group but the last has all its rows,
+    // unchecked.
+    constexpr int Rows = QUORBEL_VECTOR_BYTES == 64 ? 64 : 32;
+    constexpr int K = Rows / Lanes < 8 ? Rows / Lanes : 8;
     int i0 = 0;
     for (; i0 + K * Lanes <= Y_max + 1; i0 += K * Lanes)
         W1_group<T, K, true>(seeds + i0, r, P, w1 + static_cast<std::ptrdiff_t>(i0) * P_limit, K * Lanes);
