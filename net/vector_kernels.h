@@ -35,6 +35,17 @@
 #include "net/network_math.inc"
 #undef QUORBEL_TERMS_ONLY
 
+// GCC's scheduling before register allocation, which it leaves off on x86:
+// the long independent chains of a function so marked interleave (the order
+// of issue changes, no operation does). Other compilers schedule as they do.
+#ifndef QUORBEL_SCHEDULED
+#if defined(__GNUC__) && !defined(__clang__)
+#define QUORBEL_SCHEDULED [[gnu::optimize("schedule-insns", "sched-pressure")]]
+#else
+#define QUORBEL_SCHEDULED
+#endif
+#endif
+
 namespace QUORBEL_VECTOR_SPACE {
 
 template <class T>
@@ -204,7 +215,7 @@ template <class T>
     // k & 3 = 0, 1, 2, 3: sin r, cos r, -sin r, -cos r; the minus is the sign
     // bit turned, as negation turns it.
     const Mask<T> k = K_bits<T>(kc);
-    const Vt value = (k & 1) ? cos_r : sin_r;
+    const Vt value = (k & 1) != 0 ? cos_r : sin_r;
     const Mask<T> turned = (Mask<T>)value ^ ((k & 2) << (8 * sizeof(T) - 2));
     return nan ? x : (Vt)turned;
 }
@@ -1301,14 +1312,13 @@ void Train_steps(const Training_run<T>& run) {
     }
 }
 
-// The seeds of rows 0..784, Seed_vectors vectors at a time, whose chains the
-// compiler interleaves when it schedules before allocating registers (which
-// GCC leaves off on x86): a seed is a chain of some 140 cycles, and one after
-// the other too few of them fit the processor's queues to keep its units
-// busy. Scheduling moves operations, never changes them.
+// The seeds of rows 0..784, Seed_vectors vectors at a time, their chains
+// interleaved (QUORBEL_SCHEDULED): a seed is a chain of some 140 cycles, and
+// taken one after the other too few of them fit the processor's queues to
+// keep its units busy.
 inline constexpr int Seed_vectors = 4;
 template <class T>
-[[gnu::optimize("schedule-insns", "sched-pressure")]] void W1_seeds(T* column, T A, T B) {
+QUORBEL_SCHEDULED void W1_seeds(T* column, T A, T B) {
     constexpr int Rows = Seed_vectors * L<T>;
     static_assert((Y_max / Rows + 1) * Rows <= Vector_column_rows, "the column holds the last seeds");
     for (int i0 = 0; i0 <= Y_max; i0 += Rows) {
@@ -1475,12 +1485,11 @@ template <class T, int K, bool From_seed, bool Whole, bool All>
     }
 }
 
-// The rows of one group, from their seeds through column P. Scheduled before
-// register allocation, as the seeds are: the K chains' steps interleave with
-// each other and with the transpositions, where in the order they are written
-// in each chain's waits on its own.
+// The rows of one group, from their seeds through column P. Scheduled as the
+// seeds are: the steps of the K chains interleave with one another and with
+// the transpositions, where as written each chain's steps wait on each other.
 template <class T, int K, bool All>
-[[gnu::optimize("schedule-insns", "sched-pressure")]] void W1_group(const T* group_seeds, T r, int P, double* group, int rows) {
+QUORBEL_SCHEDULED void W1_group(const T* group_seeds, T r, int P, double* group, int rows) {
     constexpr int D = W1_piece;
     const V<T> rv = Splat<T>(r);
     V<T> w[K];
