@@ -1505,13 +1505,14 @@ QUORBEL_SCHEDULED void W1_group(const T* group_seeds, T r, int P, double* group,
 template <class T>
 void W1_rows(const T* seeds, T r, int P, double* w1) {
     constexpr int Lanes = L<T>;
-    // Chains in flight, 64 rows with AVX-512: a step waits 8 cycles for the
-    // one before (two products and a difference), so that eight vectors of
-    // them keep the multipliers busy; the others' transpositions and stores
-    // fill the gaps. Half as many rows in the 16 registers of the narrower
-    // sets, where more spill. Every group but the last has all its rows,
+    // Chains in flight, 64 rows of doubles with AVX-512: a step waits 8 cycles
+    // for the one before (two products and a difference), so that eight
+    // vectors of them keep the multipliers busy; the others' transpositions
+    // and stores fill the gaps. Half as many rows in float, whose chains each
+    // take twice the transpositions, and in the 16 registers of the narrower
+    // sets: more spill (measured). Every group but the last has all its rows,
     // unchecked.
-    constexpr int Rows = QUORBEL_VECTOR_BYTES == 64 ? 64 : 32;
+    constexpr int Rows = QUORBEL_VECTOR_BYTES == 64 && sizeof(T) == 8 ? 64 : 32;
     constexpr int K = Rows / Lanes < 8 ? Rows / Lanes : 8;
     int i0 = 0;
     for (; i0 + K * Lanes <= Y_max + 1; i0 += K * Lanes)
