@@ -785,126 +785,206 @@ void Value_group(const T* y, int j0, T r, T A, T B, T* sums) {
     Store_sums<T>(acc, G, sums);
 }
 
-// Vectors of rows that walk the neurons together in Column_sums and Row_sums:
-// a step waits for two products and a difference, so that many independent
-// chains keep the multipliers busy; as many as the registers hold (32 in
-// AVX-512, 16 otherwise).
-inline constexpr int Walk_vectors = QUORBEL_VECTOR_BYTES == 64 ? 10 : 5;
-// Tiles of L neurons formed before they are turned and added: two, so that
-// the sums of one tile need not wait for the other's adds.
-inline constexpr int Walk_tiles = 2;
-template <class T>
-inline constexpr int Walk_rows = Walk_vectors * L<T>;
-// The rows a walk covers: 785 rounded up to whole walks.
-template <class T>
-inline constexpr int Walked_rows = (Y_max / Walk_rows<T> + 1) * Walk_rows<T>;
-static_assert(Walked_rows<float> <= Vector_column_rows && Walked_rows<double> <= Vector_column_rows,
-              "the column holds every walk");
+// Algorithm-2's sums as a wavefront over the neurons, the neurons as lanes: a
+// vector's lanes hold L neurons of a block, lane L - 1 the first of them, and
+// each lane lags the one above it by one row. Each step shifts the vector one
+// lane down (the first lane takes the weight of the neuron before, from the
+// block before or the column), then steps every lane: each weight is the step
+// of its neuron's predecessor in the same row, as in the scalar code, and
+// each lane's sum takes its rows in order, the neurons side by side with no
+// transposing. The rows go in Skew_streams interleaved streams (row 5 m + s of
+// stream s at step m), so that each block has five independent chains of
+// steps and its sum takes the five rows of a step in order.
+//
+// The lanes that hold no row yet (before row 0) or no longer (beyond row 784)
+// hold weights of real rows of no later neuron than their own, and their terms
+// are left out of the sums; lanes beyond the last neuron, and the first
+// neuron's lane where it is the seed, are stepped from a tiny weight whose
+// step raises nothing for any r, and then hold 0 or the seed: no lane raises a
+// status flag that the scalar code does not raise.
+inline constexpr int Skew_streams = 5;
+inline constexpr int Stream_rows = (Y_max + 1) / Skew_streams;  // 157
+static_assert(Stream_rows * Skew_streams == Y_max + 1, "the streams share the rows evenly");
+// Blocks of L neurons in one pass: their weights and sums fill the registers.
+inline constexpr int Skew_blocks = QUORBEL_VECTOR_BYTES == 64 ? 4 : 1;
 
-// Rows i0 .. i0 + Walk_rows - 1 (those beyond 784 repeat row 784) take a run of
-// n neurons, w holding the run's first neuron's weights: each next neuron's are
-// one step of the one before's, and the last neuron's stay in w. Their terms
-// are formed Walk_tiles tiles of L neurons at a time (a part tile's others
-// zero) and stored, since the tiles of so many vectors of rows do not fit the
-// registers; then each row vector's tiles are turned and added, rows in order,
-// into sums[k], the sums of the run's neurons k L .. k L + L - 1. The terms,
-// not the weights, are stored: y is then read once per vector of rows, where
-// a broadcast load of each y[i] would wait on the tiles' stores whenever its
-// address matched one of theirs in the low 12 bits.
 template <class T>
-void Walk(const T* y, int i0, V<T> (&weights)[Walk_vectors], V<T> rv, int n, V<T>* sums) {
-    constexpr int Lanes = L<T>, R = Walk_vectors, Chunk = Walk_tiles * Lanes;
-    V<T> w[R], inputs[R], products[R][Chunk];
-#pragma GCC unroll 16
-    for (int v = 0; v < R; ++v) {
-        w[v] = weights[v];
-        inputs[v] = Inputs_from<T>(y, i0 + v * Lanes);
-    }
-    for (int j = 0; j < n; j += Chunk) {
-        const int m = n - j < Chunk ? n - j : Chunk;
-        for (int u = 0; u < m; ++u) {
-#pragma GCC unroll 16
-            for (int v = 0; v < R; ++v) products[v][u] = inputs[v] * w[v];
-            if (j + u + 1 == n) break;  // the run's last neuron: no step beyond it
-#pragma GCC unroll 16
-            for (int v = 0; v < R; ++v) w[v] = Step_lanes<T>(w[v], rv);
+struct Skew_work {
+    static constexpr int Lanes = L<T>, Last_step = Stream_rows - 1;
+    // The column: rows 0..784 from Front on; the rows before Front take the
+    // carries of lanes before row 0, those after 784 the loads' other lanes.
+    static constexpr int Front = Skew_streams * Lanes;
+    alignas(64) T column[Front + Y_max + 1 + Skew_streams + 2 * Lanes];
+    // Stream s's inputs from step -(L - 1) to Last_step + L: y[0] (which is
+    // 1) before row 0, y[784] after it.
+    alignas(64) T inputs[Skew_streams][Stream_rows + 2 * Lanes];
+
+    void Form_inputs(const T* y) {
+        for (int s = 0; s < Skew_streams; ++s) {
+            T* to = inputs[s];
+            for (int j = 0; j < Lanes - 1; ++j) to[j] = y[0];
+            to += Lanes - 1;
+            for (int m = 0; m <= Last_step; ++m) to[m] = y[Skew_streams * m + s];
+            for (int j = Last_step + 1; j < Stream_rows + Lanes + 1; ++j) to[j] = y[Y_max];
         }
-        const int tiles = (m + Lanes - 1) / Lanes;
-        for (int u = m; u < tiles * Lanes; ++u)
-            for (int v = 0; v < R; ++v) products[v][u] = V<T>{};
-        V<T> acc[Walk_tiles];
-#pragma GCC unroll 4
-        for (int k = 0; k < Walk_tiles; ++k) acc[k] = k < tiles ? sums[j / Lanes + k] : V<T>{};
-        for (int v = 0; v < R; ++v) {
-            const int first = i0 + v * Lanes;
-            if (first > Y_max) break;
-            const int rows = Y_max + 1 - first < Lanes ? Y_max + 1 - first : Lanes;
-#pragma GCC unroll 4
-            for (int k = 0; k < Walk_tiles; ++k) {
-                if (k == tiles) break;
-                V<T> tile[Lanes];
-#pragma GCC unroll 16
-                for (int b = 0; b < Lanes; ++b) tile[b] = products[v][k * Lanes + b];
-                acc[k] = Add_tile<T>(rows, tile, acc[k]);
-            }
-        }
-#pragma GCC unroll 4
-        for (int k = 0; k < Walk_tiles; ++k)
-            if (k < tiles) sums[j / Lanes + k] = acc[k];
     }
-#pragma GCC unroll 16
-    for (int v = 0; v < R; ++v) weights[v] = w[v];
+};
+
+// Lanes 0..L-2 of w's lanes 1..L-1, lane L - 1 the first lane of `in`.
+template <class T, std::size_t... I>
+[[gnu::always_inline]] inline V<T> Shifted_in(V<T> in, V<T> w, std::index_sequence<I...>) {
+    return __builtin_shufflevector(w, in, (I + 1 < static_cast<std::size_t>(L<T>) ? I + 1 : L<T>)...);
 }
 
-// The sums of P neurons as tiles of L.
 template <class T>
-using Sum_tiles = V<T>[P_limit / L<T> + 1];
+V<T> Lane_indices() {
+    V<T> v;
+    for (int l = 0; l < L<T>; ++l) v[l] = static_cast<T>(l);
+    return v;
+}
 
-// portable::Column: one column kept, taken by runs of Walk_tiles * L neurons
-// (a run's sums and the column are all it keeps). The first run starts from
-// the seeds, formed for every row side by side into the column; each later one
-// from one step of the column the run before left.
+template <class T, int K>
+struct Skew_pass {
+    static constexpr int Lanes = L<T>, S = Skew_streams, Last_step = Stream_rows - 1;
+    using Work = Skew_work<T>;
+    enum Edge { None, Fill, Drain };
+
+    V<T> w[K][S];
+    V<T> sums[K];
+    V<T> rv, tiny, lane;
+    V<T> pad_source;                         // row 784's weight of the neuron before the pass
+    Mask<T> stepped_first, stepped_last;     // lanes of blocks 0 and K - 1 that step
+    Mask<T> seed_lane;                       // block 0's lane L - 1 when it is the seed
+
+    // Steps t0 .. t1 - 1 of blocks First..Last; the edge block (Last when
+    // filling, First when draining) leaves the terms of lanes without a row out.
+    template <int First, int Last, Edge E, bool Seed_first, bool Pad_last, bool Carry>
+    [[gnu::always_inline]] void Steps(Work& work, int t0, int t1) {
+        const V<T> zero = {}, minus_zero = Splat<T>(-0.0f);
+        for (int t = t0; t < t1; ++t) {
+            Mask<T> valid = {};
+            if constexpr (E == Fill) valid = lane >= Splat<T>(static_cast<T>(Lanes - 1 - (t - Last * Lanes)));
+            if constexpr (E == Drain) valid = lane <= Splat<T>(static_cast<T>(Last_step + Lanes - 1 - (t - First * Lanes)));
+#pragma GCC unroll 8
+            for (int k = Last; k >= First; --k) {
+                const int tau = t - k * Lanes;
+                const bool edge = (E == Fill && k == Last) || (E == Drain && k == First);
+                const bool fix_first = Seed_first && k == 0, fix_last = Pad_last && k == K - 1;
+#pragma GCC unroll 8
+                for (int s = 0; s < S; ++s) {
+                    V<T> in;
+                    if (E == Drain && k == First) in = pad_source;
+                    else if (k == 0) in = Load(work.column + Work::Front + S * t + s);
+                    else in = w[k > 0 ? k - 1 : 0][s];
+                    const V<T> shifted = Shifted_in<T>(in, w[k][s], std::make_index_sequence<Lanes>{});
+                    V<T> next;
+                    if (fix_first || fix_last) {
+                        const Mask<T> stepped = fix_first && fix_last ? (stepped_first & stepped_last)
+                                                : fix_first           ? stepped_first
+                                                                      : stepped_last;
+                        const V<T> stepped_value = Step_lanes<T>(stepped ? shifted : tiny, rv);
+                        const V<T> fixed = fix_first ? (seed_lane ? shifted : zero) : zero;
+                        next = stepped ? stepped_value : fixed;
+                    } else {
+                        next = Step_lanes<T>(shifted, rv);
+                    }
+                    w[k][s] = next;
+                    V<T> term = Load(work.inputs[s] + tau) * next;
+                    if (edge) term = valid ? term : minus_zero;
+                    sums[k] = sums[k] + term;
+                    if (Carry && k == K - 1) work.column[Work::Front + S * (tau - Lanes + 1) + s] = next[0];
+                }
+            }
+        }
+    }
+
+    template <int A>
+    [[gnu::always_inline]] void Start_block() {
+        if constexpr (A > 0)
+            for (int s = 0; s < S; ++s) w[A][s] = Splat<T>(w[A - 1][s][0]);
+    }
+
+    template <bool Seed_first, bool Pad_last, bool Carry>
+    [[gnu::always_inline]] void Run(Work& work, int n, T r, T* out) {
+        rv = Splat<T>(r);
+        tiny = Splat<T>(sizeof(T) == 8 ? static_cast<T>(0x1p-300) : static_cast<T>(0x1p-30f));
+        lane = Lane_indices<T>();
+        pad_source = Splat<T>(work.column[Work::Front + Y_max]);
+        const int padding = K * Lanes - n;  // lanes 0 .. padding - 1 of block K - 1
+        for (int l = 0; l < Lanes; ++l) {
+            stepped_first[l] = Seed_first && l == Lanes - 1 ? 0 : -1;
+            seed_lane[l] = l == Lanes - 1 ? -1 : 0;
+            stepped_last[l] = l < padding ? 0 : -1;
+        }
+        for (int k = 0; k < K; ++k) sums[k] = V<T>{};
+        for (int s = 0; s < S; ++s) w[0][s] = Splat<T>(work.column[Work::Front + s]);
+        [&]<std::size_t... A>(std::index_sequence<A...>) __attribute__((always_inline)) {
+            // Block A starts when row 0 reaches its first lane: its lanes hold
+            // the weight of the neuron before it until their rows come.
+            ((Start_block<static_cast<int>(A)>(),
+              Steps<0, static_cast<int>(A), Fill, Seed_first, Pad_last, Carry>(work, A * Lanes, (A + 1) * Lanes)),
+             ...);
+        }(std::make_index_sequence<K>{});
+        Steps<0, K - 1, None, Seed_first, Pad_last, Carry>(work, K * Lanes, Last_step + 1);
+        [&]<std::size_t... B>(std::index_sequence<B...>) __attribute__((always_inline)) {
+            (Steps<static_cast<int>(B), K - 1, Drain, Seed_first, Pad_last, Carry>(
+                 work, Last_step + 1 + B * Lanes, Last_step + 1 + (B + 1) * Lanes),
+             ...);
+        }(std::make_index_sequence<K>{});
+        for (int k = 0; k < K; ++k)
+            for (int l = 0; l < Lanes; ++l) {
+                const int o = k * Lanes + Lanes - 1 - l;
+                if (o < n) out[o] = sums[k][l];
+            }
+    }
+};
+
+// portable::Column on the vector path: the seeds into the column, then passes
+// of up to Skew_blocks blocks of L neurons, each pass leaving the weights of
+// its last neuron in the column for the next.
+template <class T, int K>
+void Skew_pass_of(Skew_work<T>& work, bool first, bool last, int n, T r, T* out) {
+    Skew_pass<T, K> pass;
+    const bool padded = n < K * L<T>;
+    if (first && last) padded ? pass.template Run<true, true, false>(work, n, r, out) : pass.template Run<true, false, false>(work, n, r, out);
+    else if (first) pass.template Run<true, false, true>(work, n, r, out);
+    else if (last) padded ? pass.template Run<false, true, false>(work, n, r, out) : pass.template Run<false, false, false>(work, n, r, out);
+    else pass.template Run<false, false, true>(work, n, r, out);
+}
+
 template <class T>
 void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
-    constexpr int Lanes = L<T>, R = Walk_vectors, Run = Walk_tiles * Lanes;
-    alignas(64) T column[Vector_column_rows];
-    for (int i0 = 0; i0 < Walked_rows<T>; i0 += Lanes) Store(column + i0, Seed_lanes<T>(Rows_from<T>(i0), A, B));
-    const V<T> rv = Splat<T>(r);
-    for (int j0 = 0; j0 < P; j0 += Run) {
-        const int n = P - j0 < Run ? P - j0 : Run;
-        V<T> run_sums[Walk_tiles] = {};
-        for (int i0 = 0; i0 <= Y_max; i0 += Walk_rows<T>) {
-            V<T> w[R];
-#pragma GCC unroll 16
-            for (int v = 0; v < R; ++v) {
-                const V<T> kept = Load(column + i0 + v * Lanes);
-                w[v] = j0 == 0 ? kept : Step_lanes<T>(kept, rv);
-            }
-            Walk<T>(y, i0, w, rv, n, run_sums);
-#pragma GCC unroll 16
-            for (int v = 0; v < R; ++v) Store(column + i0 + v * Lanes, w[v]);
-        }
-        Store_sums<T>(run_sums, n, sums + 1 + j0);
+    constexpr int Lanes = L<T>;
+    Skew_work<T> work;
+    for (int i0 = 0; i0 <= Y_max; i0 += Lanes)
+        Store(work.column + Skew_work<T>::Front + i0, Seed_lanes<T>(Rows_from<T>(i0), A, B));
+    work.Form_inputs(y);
+    static constexpr void (*pass_of[Skew_blocks])(Skew_work<T>&, bool, bool, int, T, T*) = {
+        &Skew_pass_of<T, 1>
+#if QUORBEL_VECTOR_BYTES == 64
+        , &Skew_pass_of<T, 2>, &Skew_pass_of<T, 3>, &Skew_pass_of<T, 4>
+#endif
+    };
+    const int blocks = (P + Lanes - 1) / Lanes;
+    const int passes = (blocks + Skew_blocks - 1) / Skew_blocks;
+    const int size = blocks / passes, larger = blocks % passes;
+    for (int p = 0, j = 0; p < passes; ++p) {
+        const int K = size + (p < larger ? 1 : 0);
+        const int n = P - j < K * Lanes ? P - j : K * Lanes;
+        pass_of[K - 1](work, p == 0, p + 1 == passes, n, r, sums + 1 + j);
+        j += n;
     }
 }
 
-// portable::Row: every row's weights from its seed, all P neurons in one walk.
-// On the vector path it keeps the P sums, Walk_rows rows' weights and the
-// tiles being formed, Walk_vectors * Walk_tiles * L * L values of T (20 KB in
-// float with AVX-512, 10 KB in double): more than the scalar code's one weight
-// of each of its 8 rows, for the rows side by side.
+// portable::Row: every row's weights from its seed, one step after another.
+// Its sums are those of the column's passes, bit for bit (each weight the same
+// chain of steps from its seed, each sum over its rows in order), and the
+// vector path forms them so: in lanes of rows, a walk of every neuron for a
+// few rows at a time would have to turn each vector of terms into neurons.
+// The scalar path keeps the row-by-row order and its memory.
 template <class T>
 void Row_sums(const T* y, int P, T r, T A, T B, T* sums) {
-    constexpr int Lanes = L<T>, R = Walk_vectors;
-    Sum_tiles<T> tiles = {};
-    const V<T> rv = Splat<T>(r);
-    for (int i0 = 0; i0 <= Y_max; i0 += Walk_rows<T>) {
-        V<T> w[R];
-#pragma GCC unroll 16
-        for (int v = 0; v < R; ++v) w[v] = Seed_lanes<T>(Rows_from<T>(i0 + v * Lanes), A, B);
-        Walk<T>(y, i0, w, rv, P, tiles);
-    }
-    Store_sums<T>(tiles, P, sums + 1);
+    Column_sums<T>(y, P, r, A, B, sums);
 }
 
 // The groups of portable::Hidden_sums: at most Group_limit neurons, sizes as
