@@ -814,7 +814,9 @@ struct Skew_work {
     // The column: rows 0..784 from Front on; the rows before Front take the
     // carries of lanes before row 0, those after 784 the loads' other lanes.
     static constexpr int Front = Skew_streams * Lanes;
-    alignas(64) T column[Front + Y_max + 1 + Skew_streams + 2 * Lanes];
+    // (The seeds are formed in whole groups of vectors, up to row 831.)
+    static constexpr int Rows = Y_max + 1 + Skew_streams + 2 * Lanes > 832 ? Y_max + 1 + Skew_streams + 2 * Lanes : 832;
+    alignas(64) T column[Front + Rows];
     // Stream s's inputs from step -(L - 1) to Last_step + L: y[0] (which is
     // 1) before row 0, y[784] after it.
     alignas(64) T inputs[Skew_streams][Stream_rows + 2 * Lanes];
@@ -952,12 +954,29 @@ void Skew_pass_of(Skew_work<T>& work, bool first, bool last, int n, T r, T* out)
     else pass.template Run<false, false, true>(work, n, r, out);
 }
 
+// The seeds of rows 0..784 (and beyond, row 784's) into column[0..],
+// Seed_group vectors of rows side by side: one seed is a long chain of
+// dependent operations, which the processor overlaps better with the next
+// ones when they come together.
+inline constexpr int Seed_group = 4;
+template <class T>
+void Skew_seeds(T* column, T A, T B) {
+    constexpr int Lanes = L<T>;
+    static_assert((Y_max / (Seed_group * Lanes) + 1) * Seed_group * Lanes <= Skew_work<T>::Rows, "the column holds every group");
+    for (int i0 = 0; i0 <= Y_max; i0 += Seed_group * Lanes) {
+        V<T> seeds[Seed_group];
+#pragma GCC unroll 4
+        for (int g = 0; g < Seed_group; ++g) seeds[g] = Seed_lanes<T>(Rows_from<T>(i0 + g * Lanes), A, B);
+#pragma GCC unroll 4
+        for (int g = 0; g < Seed_group; ++g) Store(column + i0 + g * Lanes, seeds[g]);
+    }
+}
+
 template <class T>
 void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
     constexpr int Lanes = L<T>;
     Skew_work<T> work;
-    for (int i0 = 0; i0 <= Y_max; i0 += Lanes)
-        Store(work.column + Skew_work<T>::Front + i0, Seed_lanes<T>(Rows_from<T>(i0), A, B));
+    Skew_seeds<T>(work.column + Skew_work<T>::Front, A, B);
     work.Form_inputs(y);
     static constexpr void (*pass_of[Skew_blocks])(Skew_work<T>&, bool, bool, int, T, T*) = {
         &Skew_pass_of<T, 1>
