@@ -787,21 +787,22 @@ void Value_group(const T* y, int j0, T r, T A, T B, T* sums) {
 
 // Algorithm-2's sums as a wavefront over the neurons, the neurons as lanes: a
 // vector's lanes hold L neurons of a block, lane L - 1 the first of them, and
-// each lane lags the one above it by one row. Each step shifts the vector one
-// lane down (the first lane takes the weight of the neuron before, from the
-// block before or the column), then steps every lane: each weight is the step
-// of its neuron's predecessor in the same row, as in the scalar code, and
-// each lane's sum takes its rows in order, the neurons side by side with no
-// transposing. The rows go in Skew_streams interleaved streams (row 5 m + s of
+// each lane lags the one above it by one row. Each step steps every lane and
+// shifts the vector one lane down, the first lane taking the next neuron's
+// weight from the block before (or the column): each weight is the step of
+// its neuron's predecessor in the same row, as in the scalar code, and each
+// lane's sum takes its rows in order, the neurons side by side with nothing
+// transposed. The rows go in Skew_streams interleaved streams (row 5 m + s of
 // stream s at step m), so that each block has five independent chains of
 // steps and its sum takes the five rows of a step in order.
 //
 // The lanes that hold no row yet (before row 0) or no longer (beyond row 784)
 // hold weights of real rows of no later neuron than their own, and their terms
-// are left out of the sums; lanes beyond the last neuron, and the first
-// neuron's lane where it is the seed, are stepped from a tiny weight whose
-// step raises nothing for any r, and then hold 0 or the seed: no lane raises a
-// status flag that the scalar code does not raise.
+// are left out of the sums (their products are those of real rows, or of y[0],
+// which is 1); in the last pass, the lanes whose step no neuron takes are
+// stepped from a tiny weight, whose step raises nothing for any r, and the
+// lanes beyond the last neuron then hold 0: no lane raises a status flag that
+// the scalar code does not raise.
 inline constexpr int Skew_streams = 5;
 inline constexpr int Stream_rows = (Y_max + 1) / Skew_streams;  // 157
 static_assert(Stream_rows * Skew_streams == Y_max + 1, "the streams share the rows evenly");
@@ -854,47 +855,45 @@ struct Skew_pass {
     V<T> w[K][S];
     V<T> sums[K];
     V<T> rv, tiny, lane;
-    V<T> pad_source;                         // row 784's weight of the neuron before the pass
-    Mask<T> stepped_first, stepped_last;     // lanes of blocks 0 and K - 1 that step
-    Mask<T> seed_lane;                       // block 0's lane L - 1 when it is the seed
+    V<T> pad_source;  // row 784's weight of the pass's first neuron
+    Mask<T> stepped;  // lanes of the last pass's block K - 1 whose step a neuron takes
+    Mask<T> neuron;   // lanes of the last pass's block K - 1 that hold a neuron
 
     // Steps t0 .. t1 - 1 of blocks First..Last; the edge block (Last when
-    // filling, First when draining) leaves the terms of lanes without a row out.
-    template <int First, int Last, Edge E, bool Seed_first, bool Pad_last, bool Carry>
+    // filling, First when draining) leaves the terms of lanes without a row
+    // out. Each block steps its lanes, then shifts them down one, its first
+    // lane taking the block before's step of its last (the first block's, the
+    // column's weight of the pass's first neuron, or past row 784 row 784's).
+    template <int First, int Last, Edge E, bool Pad_last, bool Carry>
     [[gnu::always_inline]] void Steps(Work& work, int t0, int t1) {
         const V<T> zero = {}, minus_zero = Splat<T>(-0.0f);
         for (int t = t0; t < t1; ++t) {
             Mask<T> valid = {};
             if constexpr (E == Fill) valid = lane >= Splat<T>(static_cast<T>(Lanes - 1 - (t - Last * Lanes)));
             if constexpr (E == Drain) valid = lane <= Splat<T>(static_cast<T>(Last_step + Lanes - 1 - (t - First * Lanes)));
+            V<T> before[S];  // the block before's steps
 #pragma GCC unroll 8
-            for (int k = Last; k >= First; --k) {
+            for (int k = First; k <= Last; ++k) {
                 const int tau = t - k * Lanes;
                 const bool edge = (E == Fill && k == Last) || (E == Drain && k == First);
-                const bool fix_first = Seed_first && k == 0, fix_last = Pad_last && k == K - 1;
+                const bool padded = Pad_last && k == K - 1;
 #pragma GCC unroll 8
                 for (int s = 0; s < S; ++s) {
                     V<T> in;
                     if (E == Drain && k == First) in = pad_source;
                     else if (k == 0) in = Load(work.column + Work::Front + S * t + s);
-                    else in = w[k > 0 ? k - 1 : 0][s];
-                    const V<T> shifted = Shifted_in<T>(in, w[k][s], std::make_index_sequence<Lanes>{});
-                    V<T> next;
-                    if (fix_first || fix_last) {
-                        const Mask<T> stepped = fix_first && fix_last ? (stepped_first & stepped_last)
-                                                : fix_first           ? stepped_first
-                                                                      : stepped_last;
-                        const V<T> stepped_value = Step_lanes<T>(stepped ? shifted : tiny, rv);
-                        const V<T> fixed = fix_first ? (seed_lane ? shifted : zero) : zero;
-                        next = stepped ? stepped_value : fixed;
-                    } else {
-                        next = Step_lanes<T>(shifted, rv);
-                    }
+                    else in = before[s];
+                    // The lanes whose step no neuron takes step from a tiny
+                    // weight, which raises nothing for any r.
+                    const V<T> stepped_lanes = Step_lanes<T>(padded ? (stepped ? w[k][s] : tiny) : w[k][s], rv);
+                    V<T> next = Shifted_in<T>(in, stepped_lanes, std::make_index_sequence<Lanes>{});
+                    if (padded) next = neuron ? next : zero;
+                    before[s] = stepped_lanes;
                     w[k][s] = next;
                     V<T> term = Load(work.inputs[s] + tau) * next;
                     if (edge) term = valid ? term : minus_zero;
                     sums[k] = sums[k] + term;
-                    if (Carry && k == K - 1) work.column[Work::Front + S * (tau - Lanes + 1) + s] = next[0];
+                    if (Carry && k == K - 1) work.column[Work::Front + S * (tau - Lanes) + s] = stepped_lanes[0];
                 }
             }
         }
@@ -906,17 +905,18 @@ struct Skew_pass {
             for (int s = 0; s < S; ++s) w[A][s] = Splat<T>(w[A - 1][s][0]);
     }
 
-    template <bool Seed_first, bool Pad_last, bool Carry>
+    template <bool Pad_last, bool Carry>
     [[gnu::always_inline]] void Run(Work& work, int n, T r, T* out) {
         rv = Splat<T>(r);
         tiny = Splat<T>(sizeof(T) == 8 ? static_cast<T>(0x1p-300) : static_cast<T>(0x1p-30f));
         lane = Lane_indices<T>();
         pad_source = Splat<T>(work.column[Work::Front + Y_max]);
-        const int padding = K * Lanes - n;  // lanes 0 .. padding - 1 of block K - 1
+        // Lanes 0 .. padding - 1 of block K - 1 hold no neuron, lane padding
+        // the last one, whose step no neuron takes either.
+        const int padding = K * Lanes - n;
         for (int l = 0; l < Lanes; ++l) {
-            stepped_first[l] = Seed_first && l == Lanes - 1 ? 0 : -1;
-            seed_lane[l] = l == Lanes - 1 ? -1 : 0;
-            stepped_last[l] = l < padding ? 0 : -1;
+            neuron[l] = l < padding ? 0 : -1;
+            stepped[l] = l <= padding ? 0 : -1;
         }
         for (int k = 0; k < K; ++k) sums[k] = V<T>{};
         for (int s = 0; s < S; ++s) w[0][s] = Splat<T>(work.column[Work::Front + s]);
@@ -924,13 +924,13 @@ struct Skew_pass {
             // Block A starts when row 0 reaches its first lane: its lanes hold
             // the weight of the neuron before it until their rows come.
             ((Start_block<static_cast<int>(A)>(),
-              Steps<0, static_cast<int>(A), Fill, Seed_first, Pad_last, Carry>(work, A * Lanes, (A + 1) * Lanes)),
+              Steps<0, static_cast<int>(A), Fill, Pad_last, Carry>(work, A * Lanes, (A + 1) * Lanes)),
              ...);
         }(std::make_index_sequence<K>{});
-        Steps<0, K - 1, None, Seed_first, Pad_last, Carry>(work, K * Lanes, Last_step + 1);
+        Steps<0, K - 1, None, Pad_last, Carry>(work, K * Lanes, Last_step + 1);
         [&]<std::size_t... B>(std::index_sequence<B...>) __attribute__((always_inline)) {
-            (Steps<static_cast<int>(B), K - 1, Drain, Seed_first, Pad_last, Carry>(
-                 work, Last_step + 1 + B * Lanes, Last_step + 1 + (B + 1) * Lanes),
+            (Steps<static_cast<int>(B), K - 1, Drain, Pad_last, Carry>(work, Last_step + 1 + B * Lanes,
+                                                                        Last_step + 1 + (B + 1) * Lanes),
              ...);
         }(std::make_index_sequence<K>{});
         for (int k = 0; k < K; ++k)
@@ -942,16 +942,14 @@ struct Skew_pass {
 };
 
 // portable::Column on the vector path: the seeds into the column, then passes
-// of up to Skew_blocks blocks of L neurons, each pass leaving the weights of
-// its last neuron in the column for the next.
+// of up to Skew_blocks blocks of L neurons, each pass leaving in the column
+// the weights of the neuron after its last, the next pass's first.
+// The last pass's last lane steps for no neuron, whether or not lanes beyond it hold none.
 template <class T, int K>
-void Skew_pass_of(Skew_work<T>& work, bool first, bool last, int n, T r, T* out) {
+void Skew_pass_of(Skew_work<T>& work, bool last, int n, T r, T* out) {
     Skew_pass<T, K> pass;
-    const bool padded = n < K * L<T>;
-    if (first && last) padded ? pass.template Run<true, true, false>(work, n, r, out) : pass.template Run<true, false, false>(work, n, r, out);
-    else if (first) pass.template Run<true, false, true>(work, n, r, out);
-    else if (last) padded ? pass.template Run<false, true, false>(work, n, r, out) : pass.template Run<false, false, false>(work, n, r, out);
-    else pass.template Run<false, false, true>(work, n, r, out);
+    if (last) pass.template Run<true, false>(work, n, r, out);
+    else pass.template Run<false, true>(work, n, r, out);
 }
 
 // The seeds of rows 0..784 (and beyond, row 784's) into column[0..],
@@ -978,7 +976,7 @@ void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
     Skew_work<T> work;
     Skew_seeds<T>(work.column + Skew_work<T>::Front, A, B);
     work.Form_inputs(y);
-    static constexpr void (*pass_of[Skew_blocks])(Skew_work<T>&, bool, bool, int, T, T*) = {
+    static constexpr void (*pass_of[Skew_blocks])(Skew_work<T>&, bool, int, T, T*) = {
         &Skew_pass_of<T, 1>
 #if QUORBEL_VECTOR_BYTES == 64
         , &Skew_pass_of<T, 2>, &Skew_pass_of<T, 3>, &Skew_pass_of<T, 4>
@@ -990,7 +988,7 @@ void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
     for (int p = 0, j = 0; p < passes; ++p) {
         const int K = size + (p < larger ? 1 : 0);
         const int n = P - j < K * Lanes ? P - j : K * Lanes;
-        pass_of[K - 1](work, p == 0, p + 1 == passes, n, r, sums + 1 + j);
+        pass_of[K - 1](work, p + 1 == passes, n, r, sums + 1 + j);
         j += n;
     }
 }

@@ -486,6 +486,44 @@ TYPED_TEST(Vector_path, StoredMatrixStageIsTheScalarOne) {
     }
 }
 
+// An infinite r (in float, any r beyond its range): every step is infinite
+// or invalid. Lanes that hold no neuron must raise nothing, even where the
+// scalar path takes no step at all (P = 1) and where a pixel is 0 (0 times
+// infinity is invalid).
+TYPED_TEST(Vector_path, AnInfiniteRRaisesWhatTheScalarPathRaises) {
+    using T = TypeParam;
+    using Result = std::pair<int, std::vector<std::uint64_t>>;
+    using Pass_of = Result (Vector_path<T>::*)(const Image_record&);
+    const std::pair<const char*, Pass_of> sources[] = {
+        {"Algorithm-2's column", &Vector_path<T>::template Pass_and_faults<portable::Column>},
+        {"Algorithm-1's values", &Vector_path<T>::template Pass_and_faults<portable::Value>},
+        {"Algorithm-4's rows", &Vector_path<T>::template Pass_and_faults<portable::Row>}};
+    const Image_record image = this->Random_image();
+    for (double r : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+        for (int P : {1, 7, 40}) {
+            SCOPED_TRACE(testing::Message() << "r " << r << ", P " << P);
+            std::vector<Result> scalar;
+            {
+                Level_chosen chosen(Level::Scalar);
+                this->Prepare(P);
+                this->s.r = r;
+                for (const auto& source : sources) scalar.push_back((this->*source.second)(image));
+            }
+            for (Level level : Vector_levels()) {
+                SCOPED_TRACE(vector_path::Level_name(level));
+                Level_chosen chosen(level);
+                this->Prepare(P);
+                this->s.r = r;
+                for (std::size_t k = 0; k < std::size(sources); ++k) {
+                    SCOPED_TRACE(sources[k].first);
+                    const Result result = (this->*sources[k].second)(image);
+                    EXPECT_EQ(result.first, scalar[k].first);
+                    EXPECT_EQ(result.second, scalar[k].second);
+                }
+            }
+        }
+}
+
 // The inputs of every byte are its quotient by 255, one image at a time and
 // pixel by pixel for a group.
 TYPED_TEST(Vector_path, InputsOfEveryByteAreTheQuotients) {
