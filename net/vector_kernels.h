@@ -823,13 +823,54 @@ struct Skew_work {
     alignas(64) T inputs[Skew_streams][Stream_rows + 2 * Lanes];
 
     void Form_inputs(const T* y) {
+        // Whole groups of Skew_streams vectors of y, each dealt into the
+        // streams by shuffles, then the last rows one by one.
+        constexpr int Group = Skew_streams * Lanes, Whole = (Y_max + 1) / Group * Group;
+        for (int i0 = 0; i0 < Whole; i0 += Group) {
+            V<T> v[Skew_streams];
+#pragma GCC unroll 8
+            for (int q = 0; q < Skew_streams; ++q) v[q] = Load(y + i0 + q * Lanes);
+            const int at = Lanes - 1 + i0 / Skew_streams;
+            Store(inputs[0] + at, Stream_of<0>(v));
+            Store(inputs[1] + at, Stream_of<1>(v));
+            Store(inputs[2] + at, Stream_of<2>(v));
+            Store(inputs[3] + at, Stream_of<3>(v));
+            Store(inputs[4] + at, Stream_of<4>(v));
+        }
         for (int s = 0; s < Skew_streams; ++s) {
             T* to = inputs[s];
             for (int j = 0; j < Lanes - 1; ++j) to[j] = y[0];
             to += Lanes - 1;
-            for (int m = 0; m <= Last_step; ++m) to[m] = y[Skew_streams * m + s];
+            for (int m = Whole / Skew_streams; m <= Last_step; ++m) to[m] = y[Skew_streams * m + s];
             for (int j = Last_step + 1; j < Stream_rows + Lanes + 1; ++j) to[j] = y[Y_max];
         }
+    }
+
+    // Lane l of stream S from a group: element 5 l + S of its vectors, which
+    // lies in vector (5 l + S) / L. Q is the vector being taken in; the lanes
+    // from the others stay.
+    template <int S, int Q, std::size_t... I>
+    [[gnu::always_inline]] static V<T> Take(V<T> so_far, V<T> from, std::index_sequence<I...>) {
+        constexpr int N = Skew_streams;
+        return __builtin_shufflevector(
+            so_far, from, ((N * static_cast<int>(I) + S) / Lanes == Q ? Lanes + (N * static_cast<int>(I) + S) % Lanes
+                                                                       : static_cast<int>(I))...);
+    }
+    template <int S, std::size_t... I>
+    [[gnu::always_inline]] static V<T> First_two(V<T> a, V<T> b, std::index_sequence<I...>) {
+        constexpr int N = Skew_streams;
+        return __builtin_shufflevector(
+            a, b, ((N * static_cast<int>(I) + S) / Lanes == 0   ? (N * static_cast<int>(I) + S) % Lanes
+                   : (N * static_cast<int>(I) + S) / Lanes == 1 ? Lanes + (N * static_cast<int>(I) + S) % Lanes
+                                                                : 0)...);
+    }
+    template <int S>
+    [[gnu::always_inline]] static V<T> Stream_of(const V<T> (&v)[Skew_streams]) {
+        constexpr auto lanes = std::make_index_sequence<Lanes>{};
+        V<T> stream = First_two<S>(v[0], v[1], lanes);
+        stream = Take<S, 2>(stream, v[2], lanes);
+        stream = Take<S, 3>(stream, v[3], lanes);
+        return Take<S, 4>(stream, v[4], lanes);
     }
 };
 
