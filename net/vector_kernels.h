@@ -993,6 +993,11 @@ void Skew_pass_of(Skew_work<T>& work, bool last, int n, T r, T* out) {
     else pass.template Run<false, true>(work, n, r, out);
 }
 
+// W1_column and W1 filling's columns take whole vectors of rows.
+static_assert((Y_max / L<float> + 1) * L<float> <= Vector_column_rows &&
+                  (Y_max / L<double> + 1) * L<double> <= Vector_column_rows,
+              "a padded column holds whole vectors");
+
 // The seeds of rows 0..784 (and beyond, row 784's) into column[0..],
 // Seed_group vectors of rows side by side: one seed is a long chain of
 // dependent operations, which the processor overlaps better with the next
