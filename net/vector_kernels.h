@@ -859,126 +859,269 @@ void Value_group(const T* y, int j0, T r, T A, T B, T* sums) {
     Store_sums<T>(acc, G, sums);
 }
 
-// Vectors of rows that walk the neurons together in Column_sums and Row_sums:
-// a step waits for two products and a difference, so that many independent
-// chains keep the multipliers busy; as many as the registers hold (32 in
-// AVX-512, 16 otherwise).
-inline constexpr int Walk_vectors = QUORBEL_VECTOR_BYTES == 64 ? 10 : 5;
-// Tiles of L neurons formed before they are turned and added: two, so that
-// the sums of one tile need not wait for the other's adds.
-inline constexpr int Walk_tiles = 2;
-template <class T>
-inline constexpr int Walk_rows = Walk_vectors * L<T>;
-// The rows a walk covers: 785 rounded up to whole walks.
-template <class T>
-inline constexpr int Walked_rows = (Y_max / Walk_rows<T> + 1) * Walk_rows<T>;
-static_assert(Walked_rows<float> <= Vector_column_rows && Walked_rows<double> <= Vector_column_rows,
-              "the column holds every walk");
+// Algorithm-2's sums as a wavefront over the neurons, the neurons as lanes: a
+// vector's lanes hold L neurons of a block, lane L - 1 the first of them, and
+// each lane lags the one above it by one row. Each step steps every lane and
+// shifts the vector one lane down, the first lane taking the next neuron's
+// weight from the block before (or the column): each weight is the step of
+// its neuron's predecessor in the same row, as in the scalar code, and each
+// lane's sum takes its rows in order, the neurons side by side with nothing
+// transposed. The rows go in Skew_streams interleaved streams (row 5 m + s of
+// stream s at step m), so that each block has five independent chains of
+// steps and its sum takes the five rows of a step in order.
+//
+// The lanes that hold no row yet (before row 0) or no longer (beyond row 784)
+// hold weights of real rows of no later neuron than their own, and their terms
+// are left out of the sums (their products are those of real rows, or of y[0],
+// which is 1); in the last pass, the lanes whose step no neuron takes are
+// stepped from a tiny weight, whose step raises nothing for any r, and the
+// lanes beyond the last neuron then hold 0: no lane raises a status flag that
+// the scalar code does not raise.
+inline constexpr int Skew_streams = 5;
+inline constexpr int Stream_rows = (Y_max + 1) / Skew_streams;  // 157
+static_assert(Stream_rows * Skew_streams == Y_max + 1, "the streams share the rows evenly");
+// Blocks of L neurons in one pass: their weights and sums fill the registers.
+inline constexpr int Skew_blocks = QUORBEL_VECTOR_BYTES == 64 ? 4 : 1;
 
-// Rows i0 .. i0 + Walk_rows - 1 (those beyond 784 repeat row 784) take a run of
-// n neurons, w holding the run's first neuron's weights: each next neuron's are
-// one step of the one before's, and the last neuron's stay in w. Their terms
-// are formed Walk_tiles tiles of L neurons at a time (a part tile's others
-// zero) and stored, since the tiles of so many vectors of rows do not fit the
-// registers; then each row vector's tiles are turned and added, rows in order,
-// into sums[k], the sums of the run's neurons k L .. k L + L - 1. The terms,
-// not the weights, are stored: y is then read once per vector of rows, where
-// a broadcast load of each y[i] would wait on the tiles' stores whenever its
-// address matched one of theirs in the low 12 bits.
 template <class T>
-void Walk(const T* y, int i0, V<T> (&weights)[Walk_vectors], V<T> rv, int n, V<T>* sums) {
-    constexpr int Lanes = L<T>, R = Walk_vectors, Chunk = Walk_tiles * Lanes;
-    V<T> w[R], inputs[R], products[R][Chunk];
-#pragma GCC unroll 16
-    for (int v = 0; v < R; ++v) {
-        w[v] = weights[v];
-        inputs[v] = Inputs_from<T>(y, i0 + v * Lanes);
-    }
-    for (int j = 0; j < n; j += Chunk) {
-        const int m = n - j < Chunk ? n - j : Chunk;
-        for (int u = 0; u < m; ++u) {
-#pragma GCC unroll 16
-            for (int v = 0; v < R; ++v) products[v][u] = inputs[v] * w[v];
-            if (j + u + 1 == n) break;  // the run's last neuron: no step beyond it
-#pragma GCC unroll 16
-            for (int v = 0; v < R; ++v) w[v] = Step_lanes<T>(w[v], rv);
+struct Skew_work {
+    static constexpr int Lanes = L<T>, Last_step = Stream_rows - 1;
+    // The column: rows 0..784 from Front on; the rows before Front take the
+    // carries of lanes before row 0, those after 784 the loads' other lanes.
+    static constexpr int Front = Skew_streams * Lanes;
+    // (The seeds are formed in whole groups of vectors, up to row 831.)
+    static constexpr int Rows = Y_max + 1 + Skew_streams + 2 * Lanes > 832 ? Y_max + 1 + Skew_streams + 2 * Lanes : 832;
+    alignas(64) T column[Front + Rows];
+    // Stream s's inputs from step -(L - 1) to Last_step + L: y[0] (which is
+    // 1) before row 0, y[784] after it.
+    alignas(64) T inputs[Skew_streams][Stream_rows + 2 * Lanes];
+
+    void Form_inputs(const T* y) {
+        // Whole groups of Skew_streams vectors of y, each dealt into the
+        // streams by shuffles, then the last rows one by one.
+        constexpr int Group = Skew_streams * Lanes, Whole = (Y_max + 1) / Group * Group;
+        for (int i0 = 0; i0 < Whole; i0 += Group) {
+            V<T> v[Skew_streams];
+#pragma GCC unroll 8
+            for (int q = 0; q < Skew_streams; ++q) v[q] = Load(y + i0 + q * Lanes);
+            const int at = Lanes - 1 + i0 / Skew_streams;
+            Store(inputs[0] + at, Stream_of<0>(v));
+            Store(inputs[1] + at, Stream_of<1>(v));
+            Store(inputs[2] + at, Stream_of<2>(v));
+            Store(inputs[3] + at, Stream_of<3>(v));
+            Store(inputs[4] + at, Stream_of<4>(v));
         }
-        const int tiles = (m + Lanes - 1) / Lanes;
-        for (int u = m; u < tiles * Lanes; ++u)
-            for (int v = 0; v < R; ++v) products[v][u] = V<T>{};
-        V<T> acc[Walk_tiles];
-#pragma GCC unroll 4
-        for (int k = 0; k < Walk_tiles; ++k) acc[k] = k < tiles ? sums[j / Lanes + k] : V<T>{};
-        for (int v = 0; v < R; ++v) {
-            const int first = i0 + v * Lanes;
-            if (first > Y_max) break;
-            const int rows = Y_max + 1 - first < Lanes ? Y_max + 1 - first : Lanes;
-#pragma GCC unroll 4
-            for (int k = 0; k < Walk_tiles; ++k) {
-                if (k == tiles) break;
-                V<T> tile[Lanes];
-#pragma GCC unroll 16
-                for (int b = 0; b < Lanes; ++b) tile[b] = products[v][k * Lanes + b];
-                acc[k] = Add_tile<T>(rows, tile, acc[k]);
-            }
+        for (int s = 0; s < Skew_streams; ++s) {
+            T* to = inputs[s];
+            for (int j = 0; j < Lanes - 1; ++j) to[j] = y[0];
+            to += Lanes - 1;
+            for (int m = Whole / Skew_streams; m <= Last_step; ++m) to[m] = y[Skew_streams * m + s];
+            for (int j = Last_step + 1; j < Stream_rows + Lanes + 1; ++j) to[j] = y[Y_max];
         }
-#pragma GCC unroll 4
-        for (int k = 0; k < Walk_tiles; ++k)
-            if (k < tiles) sums[j / Lanes + k] = acc[k];
     }
-#pragma GCC unroll 16
-    for (int v = 0; v < R; ++v) weights[v] = w[v];
+
+    // Lane l of stream S from a group: element 5 l + S of its vectors, which
+    // lies in vector (5 l + S) / L. Q is the vector being taken in; the lanes
+    // from the others stay.
+    template <int S, int Q, std::size_t... I>
+    [[gnu::always_inline]] static V<T> Take(V<T> so_far, V<T> from, std::index_sequence<I...>) {
+        constexpr int N = Skew_streams;
+        return __builtin_shufflevector(
+            so_far, from, ((N * static_cast<int>(I) + S) / Lanes == Q ? Lanes + (N * static_cast<int>(I) + S) % Lanes
+                                                                       : static_cast<int>(I))...);
+    }
+    template <int S, std::size_t... I>
+    [[gnu::always_inline]] static V<T> First_two(V<T> a, V<T> b, std::index_sequence<I...>) {
+        constexpr int N = Skew_streams;
+        return __builtin_shufflevector(
+            a, b, ((N * static_cast<int>(I) + S) / Lanes == 0   ? (N * static_cast<int>(I) + S) % Lanes
+                   : (N * static_cast<int>(I) + S) / Lanes == 1 ? Lanes + (N * static_cast<int>(I) + S) % Lanes
+                                                                : 0)...);
+    }
+    template <int S>
+    [[gnu::always_inline]] static V<T> Stream_of(const V<T> (&v)[Skew_streams]) {
+        constexpr auto lanes = std::make_index_sequence<Lanes>{};
+        V<T> stream = First_two<S>(v[0], v[1], lanes);
+        stream = Take<S, 2>(stream, v[2], lanes);
+        stream = Take<S, 3>(stream, v[3], lanes);
+        return Take<S, 4>(stream, v[4], lanes);
+    }
+};
+
+// Lanes 0..L-2 of w's lanes 1..L-1, lane L - 1 the first lane of `in`.
+template <class T, std::size_t... I>
+[[gnu::always_inline]] inline V<T> Shifted_in(V<T> in, V<T> w, std::index_sequence<I...>) {
+    return __builtin_shufflevector(w, in, (I + 1 < static_cast<std::size_t>(L<T>) ? I + 1 : L<T>)...);
 }
 
-// The sums of P neurons as tiles of L.
 template <class T>
-using Sum_tiles = V<T>[P_limit / L<T> + 1];
+V<T> Lane_indices() {
+    V<T> v;
+    for (int l = 0; l < L<T>; ++l) v[l] = static_cast<T>(l);
+    return v;
+}
 
-// portable::Column: one column kept, taken by runs of Walk_tiles * L neurons
-// (a run's sums and the column are all it keeps). The first run starts from
-// the seeds, formed for every row side by side into the column; each later one
-// from one step of the column the run before left.
+template <class T, int K>
+struct Skew_pass {
+    static constexpr int Lanes = L<T>, S = Skew_streams, Last_step = Stream_rows - 1;
+    using Work = Skew_work<T>;
+    enum Edge { None, Fill, Drain };
+
+    V<T> w[K][S];
+    V<T> sums[K];
+    V<T> rv, tiny, lane;
+    V<T> pad_source;  // row 784's weight of the pass's first neuron
+    Mask<T> stepped;  // lanes of the last pass's block K - 1 whose step a neuron takes
+    Mask<T> neuron;   // lanes of the last pass's block K - 1 that hold a neuron
+
+    // Steps t0 .. t1 - 1 of blocks First..Last; the edge block (Last when
+    // filling, First when draining) leaves the terms of lanes without a row
+    // out. Each block steps its lanes, then shifts them down one, its first
+    // lane taking the block before's step of its last (the first block's, the
+    // column's weight of the pass's first neuron, or past row 784 row 784's).
+    template <int First, int Last, Edge E, bool Pad_last, bool Carry>
+    [[gnu::always_inline]] void Steps(Work& work, int t0, int t1) {
+        const V<T> zero = {}, minus_zero = Splat<T>(-0.0f);
+        for (int t = t0; t < t1; ++t) {
+            Mask<T> valid = {};
+            if constexpr (E == Fill) valid = lane >= Splat<T>(static_cast<T>(Lanes - 1 - (t - Last * Lanes)));
+            if constexpr (E == Drain) valid = lane <= Splat<T>(static_cast<T>(Last_step + Lanes - 1 - (t - First * Lanes)));
+            V<T> before[S];  // the block before's steps
+#pragma GCC unroll 8
+            for (int k = First; k <= Last; ++k) {
+                const int tau = t - k * Lanes;
+                const bool edge = (E == Fill && k == Last) || (E == Drain && k == First);
+                const bool padded = Pad_last && k == K - 1;
+#pragma GCC unroll 8
+                for (int s = 0; s < S; ++s) {
+                    V<T> in;
+                    if (E == Drain && k == First) in = pad_source;
+                    else if (k == 0) in = Load(work.column + Work::Front + S * t + s);
+                    else in = before[s];
+                    // The lanes whose step no neuron takes step from a tiny
+                    // weight, which raises nothing for any r.
+                    const V<T> stepped_lanes = Step_lanes<T>(padded ? (stepped ? w[k][s] : tiny) : w[k][s], rv);
+                    V<T> next = Shifted_in<T>(in, stepped_lanes, std::make_index_sequence<Lanes>{});
+                    if (padded) next = neuron ? next : zero;
+                    before[s] = stepped_lanes;
+                    w[k][s] = next;
+                    V<T> term = Load(work.inputs[s] + tau) * next;
+                    if (edge) term = valid ? term : minus_zero;
+                    sums[k] = sums[k] + term;
+                    if (Carry && k == K - 1) work.column[Work::Front + S * (tau - Lanes) + s] = stepped_lanes[0];
+                }
+            }
+        }
+    }
+
+    template <int A>
+    [[gnu::always_inline]] void Start_block() {
+        if constexpr (A > 0)
+            for (int s = 0; s < S; ++s) w[A][s] = Splat<T>(w[A - 1][s][0]);
+    }
+
+    template <bool Pad_last, bool Carry>
+    [[gnu::always_inline]] void Run(Work& work, int n, T r, T* out) {
+        rv = Splat<T>(r);
+        tiny = Splat<T>(sizeof(T) == 8 ? static_cast<T>(0x1p-300) : static_cast<T>(0x1p-30f));
+        lane = Lane_indices<T>();
+        pad_source = Splat<T>(work.column[Work::Front + Y_max]);
+        // Lanes 0 .. padding - 1 of block K - 1 hold no neuron, lane padding
+        // the last one, whose step no neuron takes either.
+        const int padding = K * Lanes - n;
+        for (int l = 0; l < Lanes; ++l) {
+            neuron[l] = l < padding ? 0 : -1;
+            stepped[l] = l <= padding ? 0 : -1;
+        }
+        for (int k = 0; k < K; ++k) sums[k] = V<T>{};
+        for (int s = 0; s < S; ++s) w[0][s] = Splat<T>(work.column[Work::Front + s]);
+        [&]<std::size_t... A>(std::index_sequence<A...>) __attribute__((always_inline)) {
+            // Block A starts when row 0 reaches its first lane: its lanes hold
+            // the weight of the neuron before it until their rows come.
+            ((Start_block<static_cast<int>(A)>(),
+              Steps<0, static_cast<int>(A), Fill, Pad_last, Carry>(work, A * Lanes, (A + 1) * Lanes)),
+             ...);
+        }(std::make_index_sequence<K>{});
+        Steps<0, K - 1, None, Pad_last, Carry>(work, K * Lanes, Last_step + 1);
+        [&]<std::size_t... B>(std::index_sequence<B...>) __attribute__((always_inline)) {
+            (Steps<static_cast<int>(B), K - 1, Drain, Pad_last, Carry>(work, Last_step + 1 + B * Lanes,
+                                                                        Last_step + 1 + (B + 1) * Lanes),
+             ...);
+        }(std::make_index_sequence<K>{});
+        for (int k = 0; k < K; ++k)
+            for (int l = 0; l < Lanes; ++l) {
+                const int o = k * Lanes + Lanes - 1 - l;
+                if (o < n) out[o] = sums[k][l];
+            }
+    }
+};
+
+// portable::Column on the vector path: the seeds into the column, then passes
+// of up to Skew_blocks blocks of L neurons, each pass leaving in the column
+// the weights of the neuron after its last, the next pass's first.
+// The last pass's last lane steps for no neuron, whether or not lanes beyond it hold none.
+template <class T, int K>
+void Skew_pass_of(Skew_work<T>& work, bool last, int n, T r, T* out) {
+    Skew_pass<T, K> pass;
+    if (last) pass.template Run<true, false>(work, n, r, out);
+    else pass.template Run<false, true>(work, n, r, out);
+}
+
+// W1_column and W1 filling's columns take whole vectors of rows.
+static_assert((Y_max / L<float> + 1) * L<float> <= Vector_column_rows &&
+                  (Y_max / L<double> + 1) * L<double> <= Vector_column_rows,
+              "a padded column holds whole vectors");
+
+// The seeds of rows 0..784 (and beyond, row 784's) into column[0..],
+// Seed_group vectors of rows side by side: one seed is a long chain of
+// dependent operations, which the processor overlaps better with the next
+// ones when they come together.
+inline constexpr int Seed_group = 4;
+template <class T>
+void Skew_seeds(T* column, T A, T B) {
+    constexpr int Lanes = L<T>;
+    static_assert((Y_max / (Seed_group * Lanes) + 1) * Seed_group * Lanes <= Skew_work<T>::Rows, "the column holds every group");
+    for (int i0 = 0; i0 <= Y_max; i0 += Seed_group * Lanes) {
+        V<T> seeds[Seed_group];
+#pragma GCC unroll 4
+        for (int g = 0; g < Seed_group; ++g) seeds[g] = Seed_lanes<T>(Rows_from<T>(i0 + g * Lanes), A, B);
+#pragma GCC unroll 4
+        for (int g = 0; g < Seed_group; ++g) Store(column + i0 + g * Lanes, seeds[g]);
+    }
+}
+
 template <class T>
 void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
-    constexpr int Lanes = L<T>, R = Walk_vectors, Run = Walk_tiles * Lanes;
-    alignas(64) T column[Vector_column_rows];
-    for (int i0 = 0; i0 < Walked_rows<T>; i0 += Lanes) Store(column + i0, Seed_lanes<T>(Rows_from<T>(i0), A, B));
-    const V<T> rv = Splat<T>(r);
-    for (int j0 = 0; j0 < P; j0 += Run) {
-        const int n = P - j0 < Run ? P - j0 : Run;
-        V<T> run_sums[Walk_tiles] = {};
-        for (int i0 = 0; i0 <= Y_max; i0 += Walk_rows<T>) {
-            V<T> w[R];
-#pragma GCC unroll 16
-            for (int v = 0; v < R; ++v) {
-                const V<T> kept = Load(column + i0 + v * Lanes);
-                w[v] = j0 == 0 ? kept : Step_lanes<T>(kept, rv);
-            }
-            Walk<T>(y, i0, w, rv, n, run_sums);
-#pragma GCC unroll 16
-            for (int v = 0; v < R; ++v) Store(column + i0 + v * Lanes, w[v]);
-        }
-        Store_sums<T>(run_sums, n, sums + 1 + j0);
+    constexpr int Lanes = L<T>;
+    Skew_work<T> work;
+    Skew_seeds<T>(work.column + Skew_work<T>::Front, A, B);
+    work.Form_inputs(y);
+    static constexpr void (*pass_of[Skew_blocks])(Skew_work<T>&, bool, int, T, T*) = {
+        &Skew_pass_of<T, 1>
+#if QUORBEL_VECTOR_BYTES == 64
+        , &Skew_pass_of<T, 2>, &Skew_pass_of<T, 3>, &Skew_pass_of<T, 4>
+#endif
+    };
+    const int blocks = (P + Lanes - 1) / Lanes;
+    const int passes = (blocks + Skew_blocks - 1) / Skew_blocks;
+    const int size = blocks / passes, larger = blocks % passes;
+    for (int p = 0, j = 0; p < passes; ++p) {
+        const int K = size + (p < larger ? 1 : 0);
+        const int n = P - j < K * Lanes ? P - j : K * Lanes;
+        pass_of[K - 1](work, p + 1 == passes, n, r, sums + 1 + j);
+        j += n;
     }
 }
 
-// portable::Row: every row's weights from its seed, all P neurons in one walk.
-// On the vector path it keeps the P sums, Walk_rows rows' weights and the
-// tiles being formed, Walk_vectors * Walk_tiles * L * L values of T (20 KB in
-// float with AVX-512, 10 KB in double): more than the scalar code's one weight
-// of each of its 8 rows, for the rows side by side.
+// portable::Row: every row's weights from its seed, one step after another.
+// Its sums are those of the column's passes, bit for bit (each weight the same
+// chain of steps from its seed, each sum over its rows in order), and the
+// vector path forms them so: in lanes of rows, a walk of every neuron for a
+// few rows at a time would have to turn each vector of terms into neurons.
+// The scalar path keeps the row-by-row order and its memory.
 template <class T>
 void Row_sums(const T* y, int P, T r, T A, T B, T* sums) {
-    constexpr int Lanes = L<T>, R = Walk_vectors;
-    Sum_tiles<T> tiles = {};
-    const V<T> rv = Splat<T>(r);
-    for (int i0 = 0; i0 <= Y_max; i0 += Walk_rows<T>) {
-        V<T> w[R];
-#pragma GCC unroll 16
-        for (int v = 0; v < R; ++v) w[v] = Seed_lanes<T>(Rows_from<T>(i0 + v * Lanes), A, B);
-        Walk<T>(y, i0, w, rv, P, tiles);
-    }
-    Store_sums<T>(tiles, P, sums + 1);
+    Column_sums<T>(y, P, r, A, B, sums);
 }
 
 // The groups of portable::Hidden_sums: at most Group_limit neurons, sizes as

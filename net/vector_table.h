@@ -12,8 +12,8 @@
 
 #include "state/dimensions.h"
 
-// Rows of a padded column of W1: 785 rounded up beyond the last of the vector
-// kernels' walks of rows on every instruction set (net/vector_kernels.h checks it).
+// Rows of a padded column of W1: 785 rounded up beyond the last whole vector
+// of rows on every instruction set (net/vector_kernels.h checks it).
 inline constexpr int Vector_column_rows = 832;
 
 // Images whose sums Stored_sums_images forms together, as the lanes of its

@@ -324,18 +324,47 @@ TYPED_TEST(Vector_path, W1AndTheSourcesPassesAreTheScalarOnes) {
     }
 }
 
-// Weights whose steps overflow after a few neurons (r = 1e30 in double, 1e10
-// in float): each regenerated source raises on the vector path the faults
-// that the scalar path raises, and no more (no step beyond neuron P, no term
-// of a lane beyond the last neuron or row), with the same layers.
-TYPED_TEST(Vector_path, RegeneratedWeightsThatOverflowRaiseWhatTheScalarPathRaises) {
-    using T = TypeParam;
+// The regenerated sources' passes of `image` at r and P on every level
+// against the scalar path's, their layers and the faults they raise; the
+// faults of the scalar path's passes.
+template <class T>
+std::vector<int> Regenerated_passes_as_scalar(Vector_path<T>& fixture, double r, int P, const Image_record& image) {
     using Result = std::pair<int, std::vector<std::uint64_t>>;
     using Pass_of = Result (Vector_path<T>::*)(const Image_record&);
     const std::pair<const char*, Pass_of> sources[] = {
         {"Algorithm-2's column", &Vector_path<T>::template Pass_and_faults<portable::Column>},
         {"Algorithm-1's values", &Vector_path<T>::template Pass_and_faults<portable::Value>},
         {"Algorithm-4's rows", &Vector_path<T>::template Pass_and_faults<portable::Row>}};
+    std::vector<Result> scalar;
+    {
+        Level_chosen chosen(Level::Scalar);
+        fixture.Prepare(P);
+        fixture.s.r = r;
+        for (const auto& source : sources) scalar.push_back((fixture.*source.second)(image));
+    }
+    for (Level level : Vector_levels()) {
+        SCOPED_TRACE(vector_path::Level_name(level));
+        Level_chosen chosen(level);
+        fixture.Prepare(P);
+        fixture.s.r = r;
+        for (std::size_t k = 0; k < std::size(sources); ++k) {
+            SCOPED_TRACE(sources[k].first);
+            const Result result = (fixture.*sources[k].second)(image);
+            EXPECT_EQ(result.first, scalar[k].first);
+            EXPECT_EQ(result.second, scalar[k].second);
+        }
+    }
+    std::vector<int> faults;
+    for (const Result& result : scalar) faults.push_back(result.first);
+    return faults;
+}
+
+// Weights whose steps overflow after a few neurons (r = 1e30 in double, 1e10
+// in float): each regenerated source raises on the vector path the faults
+// that the scalar path raises, and no more (no step beyond neuron P, no term
+// of a lane beyond the last neuron or row), with the same layers.
+TYPED_TEST(Vector_path, RegeneratedWeightsThatOverflowRaiseWhatTheScalarPathRaises) {
+    using T = TypeParam;
     // No pixel zero: where a weight overflows, its term is an infinity, not
     // the invalid 0 * infinity that would hide a lane's fault behind the scalar ones.
     Image_record image{};
@@ -344,26 +373,8 @@ TYPED_TEST(Vector_path, RegeneratedWeightsThatOverflowRaiseWhatTheScalarPathRais
     bool some_fault = false, some_clean = false;
     for (int P : {1, 2, 3, 4, 5, 6, 9, 17}) {
         SCOPED_TRACE(P);
-        std::vector<Result> scalar;
-        {
-            Level_chosen chosen(Level::Scalar);
-            this->Prepare(P);
-            this->s.r = std::is_same_v<T, float> ? 1e10 : 1e30;
-            for (const auto& source : sources) scalar.push_back((this->*source.second)(image));
-        }
-        for (const Result& result : scalar) (result.first ? some_fault : some_clean) = true;
-        for (Level level : Vector_levels()) {
-            SCOPED_TRACE(vector_path::Level_name(level));
-            Level_chosen chosen(level);
-            this->Prepare(P);
-            this->s.r = std::is_same_v<T, float> ? 1e10 : 1e30;
-            for (std::size_t k = 0; k < std::size(sources); ++k) {
-                SCOPED_TRACE(sources[k].first);
-                const Result result = (this->*sources[k].second)(image);
-                EXPECT_EQ(result.first, scalar[k].first);
-                EXPECT_EQ(result.second, scalar[k].second);
-            }
-        }
+        for (int faults : Regenerated_passes_as_scalar<T>(*this, std::is_same_v<T, float> ? 1e10 : 1e30, P, image))
+            (faults ? some_fault : some_clean) = true;
     }
     EXPECT_TRUE(some_fault && some_clean) << "the P chosen lie on both sides of the overflow";
 }
@@ -533,6 +544,19 @@ TYPED_TEST(Vector_path, StoredMatrixStageIsTheScalarOne) {
             EXPECT_EQ(run(), scalar);
         }
     }
+}
+
+// An infinite r (in float, any r beyond its range): every step is infinite
+// or invalid. Lanes that hold no neuron must raise nothing, even where the
+// scalar path takes no step at all (P = 1) and where a pixel is 0 (0 times
+// infinity is invalid).
+TYPED_TEST(Vector_path, AnInfiniteRRaisesWhatTheScalarPathRaises) {
+    const Image_record image = this->Random_image();
+    for (double r : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+        for (int P : {1, 7, 40}) {
+            SCOPED_TRACE(testing::Message() << "r " << r << ", P " << P);
+            Regenerated_passes_as_scalar<TypeParam>(*this, r, P, image);
+        }
 }
 
 // The inputs of every byte are its quotient by 255, one image at a time and
