@@ -1113,15 +1113,94 @@ void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
     }
 }
 
-// portable::Row: every row's weights from its seed, one step after another.
-// Its sums are those of the column's passes, bit for bit (each weight the same
-// chain of steps from its seed, each sum over its rows in order), and the
-// vector path forms them so: in lanes of rows, a walk of every neuron for a
-// few rows at a time would have to turn each vector of terms into neurons.
-// The scalar path keeps the row-by-row order and its memory.
+// Vectors of rows that walk the neurons together in Row_sums:
+// a step waits for two products and a difference, so that many independent
+// chains keep the multipliers busy; as many as the registers hold (32 in
+// AVX-512, 16 otherwise).
+inline constexpr int Walk_vectors = QUORBEL_VECTOR_BYTES == 64 ? 10 : 5;
+// Tiles of L neurons formed before they are turned and added: two, so that
+// the sums of one tile need not wait for the other's adds.
+inline constexpr int Walk_tiles = 2;
+template <class T>
+inline constexpr int Walk_rows = Walk_vectors * L<T>;
+
+// Rows i0 .. i0 + Walk_rows - 1 (those beyond 784 repeat row 784) take a run of
+// n neurons, w holding the run's first neuron's weights: each next neuron's are
+// one step of the one before's, and the last neuron's stay in w. Their terms
+// are formed Walk_tiles tiles of L neurons at a time (a part tile's others
+// zero) and stored, since the tiles of so many vectors of rows do not fit the
+// registers; then each row vector's tiles are turned and added, rows in order,
+// into sums[k], the sums of the run's neurons k L .. k L + L - 1. The terms,
+// not the weights, are stored: y is then read once per vector of rows, where
+// a broadcast load of each y[i] would wait on the tiles' stores whenever its
+// address matched one of theirs in the low 12 bits.
+template <class T>
+void Walk(const T* y, int i0, V<T> (&weights)[Walk_vectors], V<T> rv, int n, V<T>* sums) {
+    constexpr int Lanes = L<T>, R = Walk_vectors, Chunk = Walk_tiles * Lanes;
+    V<T> w[R], inputs[R], products[R][Chunk];
+#pragma GCC unroll 16
+    for (int v = 0; v < R; ++v) {
+        w[v] = weights[v];
+        inputs[v] = Inputs_from<T>(y, i0 + v * Lanes);
+    }
+    for (int j = 0; j < n; j += Chunk) {
+        const int m = n - j < Chunk ? n - j : Chunk;
+        for (int u = 0; u < m; ++u) {
+#pragma GCC unroll 16
+            for (int v = 0; v < R; ++v) products[v][u] = inputs[v] * w[v];
+            if (j + u + 1 == n) break;  // the run's last neuron: no step beyond it
+#pragma GCC unroll 16
+            for (int v = 0; v < R; ++v) w[v] = Step_lanes<T>(w[v], rv);
+        }
+        const int tiles = (m + Lanes - 1) / Lanes;
+        for (int u = m; u < tiles * Lanes; ++u)
+            for (int v = 0; v < R; ++v) products[v][u] = V<T>{};
+        V<T> acc[Walk_tiles];
+#pragma GCC unroll 4
+        for (int k = 0; k < Walk_tiles; ++k) acc[k] = k < tiles ? sums[j / Lanes + k] : V<T>{};
+        for (int v = 0; v < R; ++v) {
+            const int first = i0 + v * Lanes;
+            if (first > Y_max) break;
+            const int rows = Y_max + 1 - first < Lanes ? Y_max + 1 - first : Lanes;
+#pragma GCC unroll 4
+            for (int k = 0; k < Walk_tiles; ++k) {
+                if (k == tiles) break;
+                V<T> tile[Lanes];
+#pragma GCC unroll 16
+                for (int b = 0; b < Lanes; ++b) tile[b] = products[v][k * Lanes + b];
+                acc[k] = Add_tile<T>(rows, tile, acc[k]);
+            }
+        }
+#pragma GCC unroll 4
+        for (int k = 0; k < Walk_tiles; ++k)
+            if (k < tiles) sums[j / Lanes + k] = acc[k];
+    }
+#pragma GCC unroll 16
+    for (int v = 0; v < R; ++v) weights[v] = w[v];
+}
+
+// The sums of P neurons as tiles of L.
+template <class T>
+using Sum_tiles = V<T>[P_limit / L<T> + 1];
+
+// portable::Row: every row's weights from its seed, all P neurons in one walk
+// of each few rows, as the algorithm goes row by row (its sums are the
+// column's, bit for bit, but not its order of work). On the vector path it keeps the P sums, Walk_rows rows' weights and the
+// tiles being formed, Walk_vectors * Walk_tiles * L * L values of T (20 KB in
+// float with AVX-512, 10 KB in double): more than the scalar code's one weight
+// of each of its 8 rows, for the rows side by side.
 template <class T>
 void Row_sums(const T* y, int P, T r, T A, T B, T* sums) {
-    Column_sums<T>(y, P, r, A, B, sums);
+    constexpr int Lanes = L<T>, R = Walk_vectors;
+    Sum_tiles<T> tiles = {};
+    const V<T> rv = Splat<T>(r);
+    for (int i0 = 0; i0 <= Y_max; i0 += Walk_rows<T>) {
+        V<T> w[R];
+#pragma GCC unroll 16
+        for (int v = 0; v < R; ++v) w[v] = Seed_lanes<T>(Rows_from<T>(i0 + v * Lanes), A, B);
+        Walk<T>(y, i0, w, rv, P, tiles);
+    }
+    Store_sums<T>(tiles, P, sums + 1);
 }
 
 // The groups of portable::Hidden_sums: at most Group_limit neurons, sizes as
