@@ -247,7 +247,9 @@ void Forward_pass(Network_state& s, const Image_record& image, Source& source) {
     T hidden[P_limit + 1];
     Hidden_layer(s, image, source, hidden);
     for (int j = 0; j <= s.P; ++j) s.Hidden[j] = hidden[j];
-    Output_layer<T>(s, hidden);
+    // From the doubles just stored, which hold the same values: the vector
+    // path's output layer takes doubles, in float too.
+    Output_layer<T>(s, &s.Hidden[0]);
 }
 
 // W1 columns 1..P in T, each element (i, j) handed to store(i, j, value),
