@@ -406,9 +406,10 @@ void Stored_chunk(const T* y, const double* w1, int n, T* sums) {
 // chain (P = 200 in double is 25 vectors: 7, 6, 6, 6): sweep(j, K, n) for the
 // sweep of K vectors from neuron j + 1 on, n of its K L neurons real. At small
 // P one sweep has few chains and their additions' latency bounds it.
-template <class T, class Sweep>
-[[gnu::always_inline]] inline void Stored_sweeps(int P, Sweep sweep) {
-    constexpr int Lanes = L<T>, Most = 8;
+// (Also the wavefront's passes below, of at most Skew_blocks vectors.)
+template <class T, class Sweep, int Most = 8>
+[[gnu::always_inline]] inline void Even_sweeps(int P, Sweep sweep) {
+    constexpr int Lanes = L<T>;
     const int vectors = (P + Lanes - 1) / Lanes;
     const int sweeps = (vectors + Most - 1) / Most;
     const int size = vectors / sweeps, larger = vectors % sweeps;
@@ -426,7 +427,7 @@ void Stored_sums(const T* y, const double* w1, int P, T* sums) {
     static constexpr void (*chunk[8])(const T*, const double*, int, T*) = {
         &Stored_chunk<T, 1>, &Stored_chunk<T, 2>, &Stored_chunk<T, 3>, &Stored_chunk<T, 4>,
         &Stored_chunk<T, 5>, &Stored_chunk<T, 6>, &Stored_chunk<T, 7>, &Stored_chunk<T, 8>};
-    Stored_sweeps<T>(P, [&](int j, int K, int n) { chunk[K - 1](y, w1 + j, n, sums + 1 + j); });
+    Even_sweeps<T>(P, [&](int j, int K, int n) { chunk[K - 1](y, w1 + j, n, sums + 1 + j); });
 }
 
 // A sweep of a test by the stored matrix (Stored_test_image): its n neurons
@@ -485,7 +486,7 @@ struct Part_of<T, 0> {  // no part: never used
 // whole cache lines.
 template <class T>
 void Stored_test_pack(const double* w1, int P, T* packed) {
-    Stored_sweeps<T>(P, [&](int j, int K, int n) {
+    Even_sweeps<T>(P, [&](int j, int K, int n) {
         const Test_sweep<T> sweep(K, n);
         T* to = packed + static_cast<std::ptrdiff_t>(j) * (Y_max + 1);
         const auto pack = [&](int first, int width) {
@@ -605,7 +606,7 @@ void Stored_test_image(const Stored_test_data<T>& test, const std::uint8_t* reco
     Input<T>(record, x);
     alignas(64) T sums[Stored_test_data<T>::Columns];
     Store(sums + (P - 1) / Lanes * Lanes, V<T>{});  // the lanes of fh's last vector beyond P
-    Stored_sweeps<T>(P, [&](int j, int K, int n) {
+    Even_sweeps<T>(P, [&](int j, int K, int n) {
         const Test_sweep<T> sweep(K, n);
         const auto kernel = j == 0 ? Stored_test_sweep_of<T, true>(sweep) : Stored_test_sweep_of<T, false>(sweep);
         kernel(x, test.rows, test.w1 + static_cast<std::ptrdiff_t>(j) * (Y_max + 1), sums + j, Y);
@@ -1092,7 +1093,6 @@ void Skew_seeds(T* column, T A, T B) {
 
 template <class T>
 void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
-    constexpr int Lanes = L<T>;
     Skew_work<T> work;
     Skew_seeds<T>(work.column + Skew_work<T>::Front, A, B);
     work.Form_inputs(y);
@@ -1102,15 +1102,8 @@ void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
         , &Skew_pass_of<T, 2>, &Skew_pass_of<T, 3>, &Skew_pass_of<T, 4>
 #endif
     };
-    const int blocks = (P + Lanes - 1) / Lanes;
-    const int passes = (blocks + Skew_blocks - 1) / Skew_blocks;
-    const int size = blocks / passes, larger = blocks % passes;
-    for (int p = 0, j = 0; p < passes; ++p) {
-        const int K = size + (p < larger ? 1 : 0);
-        const int n = P - j < K * Lanes ? P - j : K * Lanes;
-        pass_of[K - 1](work, p + 1 == passes, n, r, sums + 1 + j);
-        j += n;
-    }
+    const auto pass = [&](int j, int K, int n) { pass_of[K - 1](work, j + n == P, n, r, sums + 1 + j); };
+    Even_sweeps<T, decltype(pass), Skew_blocks>(P, pass);
 }
 
 // Vectors of rows that walk the neurons together in Row_sums:
