@@ -349,7 +349,10 @@ std::vector<int> Regenerated_passes_as_scalar(Vector_path<T>& fixture, double r,
         fixture.s.r = r;
         for (std::size_t k = 0; k < std::size(sources); ++k) {
             SCOPED_TRACE(sources[k].first);
-            const Result result = (fixture.*sources[k].second)(image);
+            // (The member taken out first: GCC 12's bounds check of an indexed
+            // member-function pointer, called in place, reads a wrong index.)
+            const Pass_of pass = sources[k].second;
+            const Result result = (fixture.*pass)(image);
             EXPECT_EQ(result.first, scalar[k].first);
             EXPECT_EQ(result.second, scalar[k].second);
         }
