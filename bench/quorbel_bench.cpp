@@ -721,9 +721,11 @@ void Record(const std::string& stage, int P, double seconds, const Work& work, d
 
 // The limits known so far; the table recomputes them from the final costs.
 void Set_counters(benchmark::State& state, double seconds, const Work& work, Arithmetic arithmetic) {
-    const double limit = work.Limit_ns() * 1e-9;
-    state.counters["limit_ms"] = limit * 1e3;
-    state.counters["ratio"] = seconds / limit;
+    if (Costs.Complete()) {
+        const double limit = work.Limit_ns() * 1e-9;
+        state.counters["limit_ms"] = limit * 1e3;
+        state.counters["ratio"] = seconds / limit;
+    }
     if (const Kernel_costs* vector = Vector_costs_of(arithmetic); vector && vector->Complete()) {
         const Vector_limit vector_limit = Vector_limit_of(work, arithmetic);
         state.counters["vector_limit_ms"] = vector_limit.seconds * 1e3;
@@ -1158,7 +1160,15 @@ void Print_table() {
     for (const Row& row : Table) {
         char mac[32] = "";
         if (row.ns_per_mac > 0) std::snprintf(mac, sizeof mac, "%.3f", row.ns_per_mac);
-        const double limit = row.work.Limit_ns() * 1e-9;
+        // Without all the x87 kernels (a filter that leaves some out) the x87 limit is unknown, not zero.
+        std::string x87_limit, x87_ratio;
+        if (Costs.Complete()) {
+            const double limit = row.work.Limit_ns() * 1e-9;
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, "%.2f", row.seconds / limit);
+            x87_limit = Time_text(limit);
+            x87_ratio = ratio;
+        }
         std::string throughput, throughput_ratio, vector_limit, vector_ratio;
         if (const Kernel_costs* vector = Vector_costs_of(row.arithmetic)) {
             const double seconds = row.work.Limit_ns(*vector) * 1e-9;
@@ -1171,9 +1181,9 @@ void Print_table() {
             vector_limit = Time_text(all.seconds) + " (" + all.bound + ")";
             vector_ratio = ratio;
         }
-        std::printf("| %s%s | %d | %s | %s | %.2f | %s | %s | %s | %s | %s |\n", row.stage.c_str(),
+        std::printf("| %s%s | %d | %s | %s | %s | %s | %s | %s | %s | %s |\n", row.stage.c_str(),
                     row.note.empty() ? "" : (" (" + row.note + ")").c_str(), row.P, Time_text(row.seconds).c_str(),
-                    Time_text(limit).c_str(), row.seconds / limit, throughput.c_str(), throughput_ratio.c_str(),
+                    x87_limit.c_str(), x87_ratio.c_str(), throughput.c_str(), throughput_ratio.c_str(),
                     vector_limit.c_str(), vector_ratio.c_str(), mac);
     }
     Print_blas_table();
