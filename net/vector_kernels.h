@@ -700,35 +700,148 @@ template <class T, int D = 1>
     if constexpr (2 * D < L<T>) Transpose<T, 2 * D>(tile);
 }
 
-// Each image's inputs as Input forms them, L images by L pixels at a time
-// turned into L pixels by L images; L records are read at once, each from its
-// start to its end, which the processor's prefetching follows.
-template <class T>
-void Stored_inputs(const std::uint8_t* const* records, T* y) {
-    constexpr int Lanes = L<T>;
-    for (int m = 0; m < Stored_images; ++m) y[m] = 1;
-    for (int m0 = 0; m0 < Stored_images; m0 += Lanes)
-        for (int i0 = 1; i0 <= Y_max; i0 += Lanes) {
-            V<T> rows[Lanes];
-#pragma GCC unroll 16
-            for (int m = 0; m < Lanes; ++m) rows[m] = Input_lanes<T>(records[m0 + m] + i0);
-            Transpose<T>(rows);
-#pragma GCC unroll 16
-            for (int k = 0; k < Lanes; ++k) Store(y + (i0 + k) * Stored_images + m0, rows[k]);
-        }
+// The images' bytes turned so that the images lie side by side, 16 images by
+// 16 pixels at a time: each vector holds W / 16 blocks of 16 pixels of one
+// image, and four rounds of byte interleaves within the blocks (punpck on x86,
+// zip on NEON: the cheap two-source shuffles of every set) turn each block.
+// Bytes move; nothing is computed.
+template <int W>
+struct Byte_vector {
+    typedef std::uint8_t V __attribute__((vector_size(W)));
+};
+
+// Lane l of the low (high = 0) or high interleave of a and b within each block
+// of 16 bytes: byte l / 2 (of the block's half) of a for even l, of b for odd l.
+template <int W>
+constexpr int Interleave_lane(int l, int high) {
+    return l % 2 * W + l / 16 * 16 + l % 16 / 2 + 8 * high;
 }
 
-// A tile: Vectors vectors of images (y points at the first, rows of
-// Stored_images inputs, input i in row rows[i]) by N neurons (w, their packed
-// rows of N weights); each sum over i = 0..784 in order, y[i] * w + sum.
+template <int W, std::size_t... I>
+[[gnu::always_inline]] inline void Interleave(typename Byte_vector<W>::V a, typename Byte_vector<W>::V b,
+                                              typename Byte_vector<W>::V& low, typename Byte_vector<W>::V& high,
+                                              std::index_sequence<I...>) {
+    low = __builtin_shufflevector(a, b, Interleave_lane<W>(I, 0)...);
+    high = __builtin_shufflevector(a, b, Interleave_lane<W>(I, 1)...);
+}
+
+// Pixels p0 .. p0 + W - 1 of the Stored_images records into turned[p *
+// Stored_images + m]. A round takes row k and row k + 8 to rows 2k and 2k + 1,
+// which moves the bits of (row, byte) one place round; four rounds swap them.
+// The same bytes of the records `ahead` (unless nullptr) are asked for meanwhile.
+template <int W>
+[[gnu::always_inline]] inline void Turn_bytes(const std::uint8_t* const* records, const std::uint8_t* const* ahead,
+                                              int p0, std::uint8_t* turned) {
+    typedef typename Byte_vector<W>::V B;
+    for (int h = 0; h < Stored_images; h += 16) {
+        B rows[16];
+#pragma GCC unroll 16
+        for (int m = 0; m < 16; ++m) std::memcpy(&rows[m], records[h + m] + p0, W);
+        if (ahead)
+#pragma GCC unroll 16
+            for (int m = 0; m < 16; ++m) __builtin_prefetch(ahead[h + m] + p0, 0, 3);
+#pragma GCC unroll 4
+        for (int round = 0; round < 4; ++round) {
+            B next[16];
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k)
+                Interleave<W>(rows[k], rows[k + 8], next[2 * k], next[2 * k + 1], std::make_index_sequence<W>{});
+#pragma GCC unroll 16
+            for (int k = 0; k < 16; ++k) rows[k] = next[k];
+        }
+        // Block q of row c: pixel p0 + 16q + c of images h .. h + 15.
+#pragma GCC unroll 16
+        for (int c = 0; c < 16; ++c)
+#pragma GCC unroll 4
+            for (int q = 0; q < W / 16; ++q)
+                std::memcpy(turned + (p0 + 16 * q + c) * Stored_images + h, reinterpret_cast<const std::uint8_t*>(&rows[c]) + 16 * q, 16);
+    }
+}
+
+// The bytes of pixels 1..784 of Stored_images records, turned: pixel i of
+// records[m] at turned[i * Stored_images + m]. Each record is read from its
+// start to its end in runs of the register's width; the last pixels, fewer
+// than a register, 16 at a time. The records `ahead` (the group after the
+// next, or nullptr) are asked for in the same runs: spread over the turn, the
+// processor takes them in as it goes, where asked for all at once many of
+// them would wait or be dropped.
+inline void Stored_bytes(const std::uint8_t* const* records, const std::uint8_t* const* ahead, std::uint8_t* turned) {
+    constexpr int W = QUORBEL_VECTOR_BYTES;
+    static_assert(Y_max % 16 == 0, "the pixels fill whole blocks of 16");
+    int p0 = 1;
+    for (; p0 + W - 1 <= Y_max; p0 += W) Turn_bytes<W>(records, ahead, p0, turned);
+    for (; p0 <= Y_max; p0 += 16) Turn_bytes<16>(records, ahead, p0, turned);
+    if (ahead)  // a record's last line, where its start lies late in its first one
+        for (int m = 0; m < Stored_images; ++m) __builtin_prefetch(ahead[m] + Y_max, 0, 3);
+}
+
+// The inputs of L images from their L bytes, as Input_lanes forms them. In
+// double on AVX-512 without the two products: b / 255 is 0.bbbb... in base
+// 256, so the integer whose eight bytes are all b is b / 255 * 2^64 less a
+// fraction below one. Converted, it is rounded once, as the quotient is, and
+// to the same double: its last 11 bits, where the rounding falls, hold b's
+// bits below its top one, so it lies at no halfway point, nor does a fraction
+// below one carry it past one. Scaled by 2^-64 (exact), it is b * Hi + b * Lo.
+template <class T>
+[[gnu::always_inline]] inline V<T> Turned_inputs(const std::uint8_t* bytes) {
+#if defined(__AVX512DQ__) && defined(__AVX512BW__) && QUORBEL_VECTOR_BYTES == 64
+    if constexpr (sizeof(T) == 8) {
+        constexpr long long every_byte = 0x0101010101010101;
+        std::int64_t eight;
+        std::memcpy(&eight, bytes, sizeof eight);
+        // Each 16 bytes hold the eight bytes twice; lane l takes byte l eight times.
+        const __m512i spread = _mm512_shuffle_epi8(
+            _mm512_set1_epi64(eight), _mm512_set_epi64(7 * every_byte, 6 * every_byte, 5 * every_byte, 4 * every_byte,
+                                                       3 * every_byte, 2 * every_byte, every_byte, 0));
+        V<T> b;
+        const __m512d converted = _mm512_cvtepu64_pd(spread);
+        std::memcpy(&b, &converted, sizeof b);
+        return b * Splat<T>(0x1p-64);
+    }
+#endif
+    return Input_lanes<T>(bytes);
+}
+
+// Inputs i0 .. i0 + count - 1 of the images whose bytes are turned, as Input
+// forms them, in the group's order (input i is pixel rows[i], input 0 is 1):
+// input i0 + k of image m at y[k * Stored_images + m].
+template <class T>
+[[gnu::always_inline]] inline void Group_inputs(const std::uint8_t* turned, const std::int16_t* rows, int i0, int count,
+                                                T* y) {
+    constexpr int Vectors = Stored_images / L<T>;
+    int k = 0;
+    if (i0 == 0) {
+#pragma GCC unroll 8
+        for (int a = 0; a < Vectors; ++a) Store(y + a * L<T>, Splat<T>(1));
+        k = 1;
+    }
+    for (; k < count; ++k) {
+        const std::uint8_t* bytes = turned + rows[i0 + k] * Stored_images;
+#pragma GCC unroll 8
+        for (int a = 0; a < Vectors; ++a) Store(y + k * Stored_images + a * L<T>, Turned_inputs<T>(bytes + a * L<T>));
+    }
+}
+
+template <class T>
+void Stored_inputs(const std::uint8_t* turned, const std::int16_t* rows, T* y) {
+    Group_inputs<T>(turned, rows, 0, Y_max + 1, y);
+}
+
+// A tile over a block of rows: Vectors vectors of images (y points at the
+// first, rows of Stored_images inputs, the block's rows in order) by N neurons
+// (w, their packed rows of N weights); each sum goes on from sums, where the
+// blocks before left it, over the block's count rows in order, y[i] * w + sum.
 template <class T, int Vectors, int N>
-void Stored_tile(const T* y, const std::int16_t* rows, const T* w, T* sums) {
-    V<T> acc[Vectors][N] = {};
-    for (int i = 0; i <= Y_max; ++i, w += N) {
-        const T* row = y + rows[i] * Stored_images;
+void Stored_tile(const T* y, int count, const T* w, T* sums) {
+    V<T> acc[Vectors][N];
+#pragma GCC unroll 16
+    for (int u = 0; u < N; ++u)
+#pragma GCC unroll 8
+        for (int a = 0; a < Vectors; ++a) acc[a][u] = Load(sums + u * Stored_images + a * L<T>);
+    for (int k = 0; k < count; ++k, w += N, y += Stored_images) {
         V<T> yi[Vectors];
 #pragma GCC unroll 8
-        for (int a = 0; a < Vectors; ++a) yi[a] = Load(row + a * L<T>);
+        for (int a = 0; a < Vectors; ++a) yi[a] = Load(y + a * L<T>);
 #pragma GCC unroll 16
         for (int u = 0; u < N; ++u) {
             const V<T> wu = Splat<T>(w[u]);
@@ -747,15 +860,26 @@ constexpr auto Stored_tile_table(std::index_sequence<N...>) {
     return std::array{&Stored_tile<T, Image_vectors<T>, static_cast<int>(N) + 1>...};
 }
 
+// Rows of inputs formed at a time, just before the tiles take them: 16 KB,
+// which stay in L1 beside the turned bytes while every tile goes over them.
 template <class T>
-void Stored_sums_images(const T* y, const std::int16_t* rows, const T* packed, int P, T* sums) {
+inline constexpr int Block_rows = 16384 / (Stored_images * static_cast<int>(sizeof(T)));
+
+template <class T>
+void Stored_sums_images(const std::uint8_t* turned, const std::int16_t* rows, const T* packed, int P, T* sums) {
     static constexpr auto tile = Stored_tile_table<T>(std::make_index_sequence<Tile_neurons<T>>{});
     constexpr int Tile_images = Image_vectors<T> * L<T>;
-    Neuron_tiles<T>(P, [&](int j0, int n) {
-        const T* w = packed + static_cast<std::ptrdiff_t>(j0 - 1) * (Y_max + 1);
-        for (int m0 = 0; m0 < Stored_images; m0 += Tile_images)
-            tile[n - 1](y + m0, rows, w, sums + (j0 - 1) * Stored_images + m0);
-    });
+    alignas(64) T y[Block_rows<T> * Stored_images];
+    for (int k = 0; k < P * Stored_images; ++k) sums[k] = 0;  // each sum starts from +0, as the scalar one
+    for (int i0 = 0; i0 <= Y_max; i0 += Block_rows<T>) {
+        const int count = Y_max + 1 - i0 < Block_rows<T> ? Y_max + 1 - i0 : Block_rows<T>;
+        Group_inputs<T>(turned, rows, i0, count, y);
+        Neuron_tiles<T>(P, [&](int j0, int n) {
+            const T* w = packed + static_cast<std::ptrdiff_t>(j0 - 1) * (Y_max + 1) + i0 * n;
+            for (int m0 = 0; m0 < Stored_images; m0 += Tile_images)
+                tile[n - 1](y + m0, count, w, sums + (j0 - 1) * Stored_images + m0);
+        });
+    }
 }
 
 // portable::Fh of each image's raw sums, Stored_images images at once, the
@@ -1762,7 +1886,7 @@ V<T> Exp_of(V<T> x) {
 template <class T>
 const Vector_kernels<T>* Table(const char* isa) {
     static const Vector_kernels<T> table{isa,           L<T>,           &Input<T>,       &Stored_sums<T>,
-                                         &Stored_pack<T>, &Stored_inputs<T>, &Stored_sums_images<T>, &Fh_images<T>,
+                                         &Stored_pack<T>, &Stored_bytes, &Stored_inputs<T>, &Stored_sums_images<T>, &Fh_images<T>,
                                          &Column_sums<T>, &Value_sums<T>, &Row_sums<T>, &Outputs<T>,     &Update_W2<T>,
                                          &Train_steps<T>,
                                          &W1_column<T>,   &Lane_by_lane<T, Sin_of<T>>, &Lane_by_lane<T, Exp_of<T>>,

@@ -120,23 +120,26 @@ public:
     }
     // The inputs and sums of the stored images records[0 .. count - 1], 1 <=
     // count <= Stored_images; the lanes beyond count repeat the last image,
-    // and so raise nothing it does not raise.
-    void Form_sums(const std::uint8_t* const* records, int count) {
+    // and so raise nothing it does not raise. The Stored_images records ahead
+    // (unless nullptr) are asked for from memory meanwhile.
+    void Form_sums(const std::uint8_t* const* records, int count, const std::uint8_t* const* ahead = nullptr) {
         before_ = records_[Stored_images - 1];
         for (int m = 0; m < Stored_images; ++m) records_[m] = records[m < count ? m : count - 1];
-        kernels_.Stored_inputs(records_, buffers_->y);
-        kernels_.Stored_sums_images(buffers_->y, rows_, buffers_->packed, P_, buffers_->sums);
+        kernels_.Stored_bytes(records_, ahead, buffers_->bytes);
+        kernels_.Stored_sums_images(buffers_->bytes, rows_, buffers_->packed, P_, buffers_->sums);
     }
-    // The same for training images n0 .. n0 + count - 1. Each_image then asks
-    // for the images of the group after the next, one image at a time: they
-    // come from memory in short runs that the processor does not foresee, and
-    // asked for all at once they would hold it up while they come.
+    // The same for training images n0 .. n0 + count - 1, asking for the
+    // images of the group after the next: they come from memory in short runs
+    // that the processor does not foresee.
     void Form_sums_of_training_images(const Network_state& s, int n0, int count = Stored_images) {
         const std::uint8_t* records[Stored_images];
         for (int m = 0; m < count; ++m) records[m] = s.Train_images[n0 + m].data();
-        const int ahead = n0 + 2 * Stored_images;
-        ahead_ = ahead + Stored_images - 1 <= N_train ? &s.Train_images[ahead] : nullptr;
-        Form_sums(records, count);
+        const std::uint8_t* ahead[Stored_images];
+        const int n_ahead = n0 + 2 * Stored_images;
+        const bool asked = n_ahead + Stored_images - 1 <= N_train;
+        if (asked)
+            for (int m = 0; m < Stored_images; ++m) ahead[m] = s.Train_images[n_ahead + m].data();
+        Form_sums(records, count, asked ? ahead : nullptr);
     }
     // Goes on through the group's images as the one-by-one pass does: image(m,
     // end) for m = 0 .. Stored_images - 1 in turn, in runs that `pump` gives
@@ -163,8 +166,6 @@ public:
                 else if (before_) Leave_inputs(before_, s);  // the scalar code's, if it formed that group
             });
             for (; m < end; ++m) {
-                if (ahead_)
-                    for (int b = 0; b < Y_max + 1; b += 64) __builtin_prefetch(ahead_[m].data() + b, 0, 2);
                 try {
                     image(m, end);
                 } catch (...) {
@@ -189,9 +190,11 @@ public:
     void Sums_of(int m, Out* sums) const {
         for (int j = 1; j <= P_; ++j) sums[j] = Sum(m, j);
     }
-    // Image m's inputs, in the group's order, into y[0..784].
+    // Image m's inputs, in the group's order, into y[0..784], as the sums took them.
     void Inputs_of(int m, double* y) const {
-        for (int i = 0; i <= Y_max; ++i) y[i] = buffers_->y[rows_[i] * Stored_images + m];
+        std::vector<T> inputs((Y_max + 1) * Stored_images);
+        kernels_.Stored_inputs(buffers_->bytes, rows_, inputs.data());
+        for (int i = 0; i <= Y_max; ++i) y[i] = inputs[i * Stored_images + m];
     }
 
 private:
@@ -201,14 +204,13 @@ private:
         for (int i = 1; i <= Y_max; ++i) s.Y[i] = static_cast<T>(record[rows_[i]]) / static_cast<T>(255);
     }
     struct Buffers {
-        alignas(64) T y[(Y_max + 1) * Stored_images];
+        alignas(64) std::uint8_t bytes[(Y_max + 1) * Stored_images];  // the images' bytes, turned
         alignas(64) T sums[P_limit * Stored_images];
         alignas(64) T packed[(Y_max + 1) * P_limit];
     };
     const Vector_kernels<T>& kernels_;
     int P_;
     std::int16_t rows_[Y_max + 1];
-    const Image_record* ahead_ = nullptr;  // the first image of the group after the next, or nullptr
     const std::uint8_t* records_[Stored_images] = {};  // the group's images
     const std::uint8_t* before_ = nullptr;             // the last image of the group before, or nullptr
     std::unique_ptr<Buffers> buffers_;

@@ -563,28 +563,37 @@ TYPED_TEST(Vector_path, AnInfiniteRRaisesWhatTheScalarPathRaises) {
 }
 
 // The inputs of every byte are its quotient by 255, one image at a time and
-// pixel by pixel for a group.
+// pixel by pixel for a group, whose bytes are turned first: in stored order
+// and in another.
 TYPED_TEST(Vector_path, InputsOfEveryByteAreTheQuotients) {
     using T = TypeParam;
     std::vector<Image_record> records(Stored_images);
     for (int m = 0; m < Stored_images; ++m)
         for (int i = 0; i <= Y_max; ++i) records[m][i] = static_cast<std::uint8_t>(i - 1 + 7 * m);  // every byte
-    for (Level level : Vector_levels()) {
-        SCOPED_TRACE(vector_path::Level_name(level));
-        const Vector_kernels<T>& kernels = *vector_path::Kernels_of<T>(level);
-        std::vector<T> y(Y_max + 1), grouped((Y_max + 1) * Stored_images);
-        kernels.Input(records[5].data(), y.data());
-        const std::uint8_t* pointers[Stored_images];
-        for (int m = 0; m < Stored_images; ++m) pointers[m] = records[m].data();
-        kernels.Stored_inputs(pointers, grouped.data());
-        EXPECT_EQ(y[0], T(1));
-        for (int m = 0; m < Stored_images; ++m) {
-            EXPECT_EQ(grouped[m], T(1));
-            for (int i = 1; i <= Y_max; ++i) {
-                const T want = static_cast<T>(records[m][i]) / static_cast<T>(255);
-                ASSERT_EQ(Bits_of(&grouped[i * Stored_images + m], 1), Bits_of(&want, 1)) << "image " << m << ", pixel " << i;
-                if (m == 5) {
-                    ASSERT_EQ(Bits_of(&y[i], 1), Bits_of(&want, 1)) << "byte " << int{records[m][i]};
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "pixels in reverse" : "pixels in order");
+        std::int16_t rows[Y_max + 1] = {0};
+        for (int i = 1; i <= Y_max; ++i) rows[i] = static_cast<std::int16_t>(reversed ? Y_max + 1 - i : i);
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            const Vector_kernels<T>& kernels = *vector_path::Kernels_of<T>(level);
+            std::vector<T> y(Y_max + 1), grouped((Y_max + 1) * Stored_images);
+            kernels.Input(records[5].data(), y.data());
+            const std::uint8_t* pointers[Stored_images];
+            for (int m = 0; m < Stored_images; ++m) pointers[m] = records[m].data();
+            std::vector<std::uint8_t> turned((Y_max + 1) * Stored_images);
+            kernels.Stored_bytes(pointers, nullptr, turned.data());
+            kernels.Stored_inputs(turned.data(), rows, grouped.data());
+            EXPECT_EQ(y[0], T(1));
+            for (int m = 0; m < Stored_images; ++m) {
+                EXPECT_EQ(grouped[m], T(1));
+                for (int i = 1; i <= Y_max; ++i) {
+                    const T want = static_cast<T>(records[m][rows[i]]) / static_cast<T>(255);
+                    ASSERT_EQ(Bits_of(&grouped[i * Stored_images + m], 1), Bits_of(&want, 1))
+                        << "image " << m << ", input " << i;
+                    if (m == 5 && !reversed) {
+                        ASSERT_EQ(Bits_of(&y[i], 1), Bits_of(&want, 1)) << "byte " << int{records[m][i]};
+                    }
                 }
             }
         }
