@@ -652,13 +652,35 @@ void Neuron_tiles(int P, Tile tile) {
     }
 }
 
+// Rows of inputs formed at a time, just before the tiles take them: 64 KB
+// (256 rows in double, 512 in float), near at hand while every tile goes over
+// them, in place of the whole group's 200 KB formed first. The tiles' sums go
+// from block to block only three or one times: smaller blocks, which would
+// stay in L1, lost more at P = 200 on those reloads than they won.
+template <class T>
+inline constexpr int Block_rows = 65536 / (Stored_images * static_cast<int>(sizeof(T)));
+
+// The rows in the block of rows from i0: Block_rows, but in the last block.
+template <class T>
+constexpr int Rows_in_block(int i0) {
+    return Y_max + 1 - i0 < Block_rows<T> ? Y_max + 1 - i0 : Block_rows<T>;
+}
+
+// W1 packed block by block of rows, as the sums take it: the block from row
+// i0 holds the rows of each tile of neurons j0 .. j0 + n - 1 in turn, W1[i][j0
+// + u] at packed[i0 * P + (j0 - 1) * count + (i - i0) * n + u], so that every
+// block's weights are read in one run.
 template <class T>
 void Stored_pack(const double* w1, int P, T* packed) {
-    Neuron_tiles<T>(P, [&](int j0, int n) {
-        T* tile = packed + static_cast<std::ptrdiff_t>(j0 - 1) * (Y_max + 1);
-        for (int i = 0; i <= Y_max; ++i)
-            for (int u = 0; u < n; ++u) tile[i * n + u] = static_cast<T>(w1[static_cast<std::ptrdiff_t>(i) * P_limit + j0 - 1 + u]);
-    });
+    for (int i0 = 0; i0 <= Y_max; i0 += Block_rows<T>) {
+        const int count = Rows_in_block<T>(i0);
+        Neuron_tiles<T>(P, [&](int j0, int n) {
+            T* tile = packed + static_cast<std::ptrdiff_t>(i0) * P + (j0 - 1) * count;
+            for (int i = i0; i < i0 + count; ++i)
+                for (int u = 0; u < n; ++u)
+                    tile[(i - i0) * n + u] = static_cast<T>(w1[static_cast<std::ptrdiff_t>(i) * P_limit + j0 - 1 + u]);
+        });
+    }
 }
 
 // A register's lanes in blocks of 16 bytes: the unit of the cheap two-source
@@ -860,11 +882,6 @@ constexpr auto Stored_tile_table(std::index_sequence<N...>) {
     return std::array{&Stored_tile<T, Image_vectors<T>, static_cast<int>(N) + 1>...};
 }
 
-// Rows of inputs formed at a time, just before the tiles take them: 16 KB,
-// which stay in L1 beside the turned bytes while every tile goes over them.
-template <class T>
-inline constexpr int Block_rows = 16384 / (Stored_images * static_cast<int>(sizeof(T)));
-
 template <class T>
 void Stored_sums_images(const std::uint8_t* turned, const std::int16_t* rows, const T* packed, int P, T* sums) {
     static constexpr auto tile = Stored_tile_table<T>(std::make_index_sequence<Tile_neurons<T>>{});
@@ -872,10 +889,10 @@ void Stored_sums_images(const std::uint8_t* turned, const std::int16_t* rows, co
     alignas(64) T y[Block_rows<T> * Stored_images];
     for (int k = 0; k < P * Stored_images; ++k) sums[k] = 0;  // each sum starts from +0, as the scalar one
     for (int i0 = 0; i0 <= Y_max; i0 += Block_rows<T>) {
-        const int count = Y_max + 1 - i0 < Block_rows<T> ? Y_max + 1 - i0 : Block_rows<T>;
+        const int count = Rows_in_block<T>(i0);
         Group_inputs<T>(turned, rows, i0, count, y);
         Neuron_tiles<T>(P, [&](int j0, int n) {
-            const T* w = packed + static_cast<std::ptrdiff_t>(j0 - 1) * (Y_max + 1) + i0 * n;
+            const T* w = packed + static_cast<std::ptrdiff_t>(i0) * P + (j0 - 1) * count;
             for (int m0 = 0; m0 < Stored_images; m0 += Tile_images)
                 tile[n - 1](y + m0, count, w, sums + (j0 - 1) * Stored_images + m0);
         });

@@ -65,9 +65,8 @@ struct Vector_kernels {
     // sums[j] for j = 1..P: the sum over i = 0..784 of y[i] * (T)w1[i][j], from
     // W1's doubles, whose rows lie P_limit apart (w1 points at W1[0][1]).
     void (*Stored_sums)(const T* y, const double* w1, int P, T* sums);
-    // W1's columns 1..P as T, in the tiles of neurons Stored_sums_images takes,
-    // each tile's rows one after the other: the tile of neurons j0 .. j0 + n - 1
-    // holds W1[i][j0 + u] at packed[(j0 - 1) * 785 + i * n + u]. 785 * P values.
+    // W1's columns 1..P as T, in the blocks of rows and tiles of neurons
+    // Stored_sums_images takes them in, in one run. 785 * P values.
     void (*Stored_pack)(const double* w1, int P, T* packed);
     // The bytes of Stored_images images (records[m]) pixel by pixel:
     // turned[i * Stored_images + m] = records[m][i] for i = 1..784; the
