@@ -1146,8 +1146,6 @@ void Walk(const T* y, int i0, V<T> (&weights)[Walk_vectors], V<T> rv, int n, V<T
             for (int v = 0; v < R; ++v) w[v] = Step_lanes<T>(w[v], rv);
         }
         const int tiles = (m + Lanes - 1) / Lanes;
-        for (int u = m; u < tiles * Lanes; ++u)
-            for (int v = 0; v < R; ++v) products[v][u] = V<T>{};
         V<T> acc[Walk_tiles];
 #pragma GCC unroll 4
         for (int k = 0; k < Walk_tiles; ++k) acc[k] = k < tiles ? sums[j / Lanes + k] : V<T>{};
@@ -1158,9 +1156,10 @@ void Walk(const T* y, int i0, V<T> (&weights)[Walk_vectors], V<T> rv, int n, V<T
 #pragma GCC unroll 4
             for (int k = 0; k < Walk_tiles; ++k) {
                 if (k == tiles) break;
+                // (the neurons beyond the run's last take zero terms, not stored)
                 V<T> tile[Lanes];
 #pragma GCC unroll 16
-                for (int b = 0; b < Lanes; ++b) tile[b] = products[v][k * Lanes + b];
+                for (int b = 0; b < Lanes; ++b) tile[b] = k * Lanes + b < m ? products[v][k * Lanes + b] : V<T>{};
                 acc[k] = Add_tile<T>(rows, tile, acc[k]);
             }
         }
@@ -1182,15 +1181,22 @@ using Sum_tiles = V<T>[P_limit / L<T> + 1];
 // tiles being formed, Walk_vectors * Walk_tiles * L * L values of T (20 KB in
 // float with AVX-512, 10 KB in double): more than the scalar code's one weight
 // of each of its 8 rows, for the rows side by side.
+// The seeds of a walk's rows i0 .. i0 + Walk_rows - 1, their chains
+// interleaved (QUORBEL_SCHEDULED) as W1_seeds interleaves its own: one after
+// the other, too few of these long chains fit the processor's queues.
+template <class T>
+QUORBEL_SCHEDULED void Walk_seeds(int i0, T A, T B, V<T> (&w)[Walk_vectors]) {
+#pragma GCC unroll 16
+    for (int v = 0; v < Walk_vectors; ++v) w[v] = Seed_lanes<T>(Rows_from<T>(i0 + v * L<T>), A, B);
+}
+
 template <class T>
 void Row_sums(const T* y, int P, T r, T A, T B, T* sums) {
-    constexpr int Lanes = L<T>, R = Walk_vectors;
     Sum_tiles<T> tiles = {};
     const V<T> rv = Splat<T>(r);
     for (int i0 = 0; i0 <= Y_max; i0 += Walk_rows<T>) {
-        V<T> w[R];
-#pragma GCC unroll 16
-        for (int v = 0; v < R; ++v) w[v] = Seed_lanes<T>(Rows_from<T>(i0 + v * Lanes), A, B);
+        V<T> w[Walk_vectors];
+        Walk_seeds<T>(i0, A, B, w);
         Walk<T>(y, i0, w, rv, P, tiles);
     }
     Store_sums<T>(tiles, P, sums + 1);
