@@ -821,6 +821,28 @@ void Store_sums(const V<T>* tiles, int n, T* sums) {
     }
 }
 
+// N seeds of rows i0 .. i0 + L - 1, each formed on its own (one per weight).
+template <class T, int N>
+[[gnu::always_inline]] inline void Own_seeds(int i0, T A, T B, V<T>* seeds) {
+#pragma GCC unroll 4
+    for (int k = 0; k < N; ++k) {
+        Int<T> rows = Rows_from<T>(i0);
+        asm("" : "+m"(rows));  // each weight forms its own seed
+        seeds[k] = Seed_lanes<T>(rows, A, B);
+    }
+}
+
+// The G seeds of a group's L rows, four of them interleaved at a time
+// (QUORBEL_SCHEDULED) as W1_seeds interleaves its own: one after the other,
+// too few of these long chains fit the processor's queues.
+template <class T, int G>
+QUORBEL_SCHEDULED void Value_seeds(int i0, T A, T B, V<T> (&seeds)[G]) {
+    constexpr int Together = 4, Whole = G / Together * Together;
+#pragma GCC unroll 1
+    for (int u = 0; u < Whole; u += Together) Own_seeds<T, Together>(i0, A, B, seeds + u);
+    if constexpr (G > Whole) Own_seeds<T, G - Whole>(i0, A, B, seeds + Whole);
+}
+
 // portable::Value for one group, L rows at a time: each of the G weights of a
 // row from its own seed, then j0 - 1 steps for all, then one more step for each
 // later neuron. The G vectors are then the group's tiles of L neurons, zero
@@ -833,11 +855,7 @@ void Value_group(const T* y, int j0, T r, T A, T B, T* sums) {
     const V<T> rv = Splat<T>(r);
     for (int i0 = 0; i0 <= Y_max; i0 += Lanes) {
         V<T> seeds[G];
-        for (int u = 0; u < G; ++u) {
-            Int<T> rows = Rows_from<T>(i0);
-            asm("" : "+m"(rows));  // each weight forms its own seed
-            seeds[u] = Seed_lanes<T>(rows, A, B);
-        }
+        Value_seeds<T, G>(i0, A, B, seeds);
         V<T> w[Tiles][Lanes] = {};
 #pragma GCC unroll 16
         for (int u = 0; u < G; ++u) w[u / Lanes][u % Lanes] = seeds[u];
