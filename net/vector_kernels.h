@@ -962,6 +962,28 @@ void Store_sums(const V<T>* tiles, int n, T* sums) {
     }
 }
 
+// N seeds of rows i0 .. i0 + L - 1, each formed on its own (one per weight).
+template <class T, int N>
+[[gnu::always_inline]] inline void Own_seeds(int i0, T A, T B, V<T>* seeds) {
+#pragma GCC unroll 4
+    for (int k = 0; k < N; ++k) {
+        Int<T> rows = Rows_from<T>(i0);
+        asm("" : "+m"(rows));  // each weight forms its own seed
+        seeds[k] = Seed_lanes<T>(rows, A, B);
+    }
+}
+
+// The G seeds of a group's L rows, four of them interleaved at a time
+// (QUORBEL_SCHEDULED) as W1_seeds interleaves its own: one after the other,
+// too few of these long chains fit the processor's queues.
+template <class T, int G>
+QUORBEL_SCHEDULED void Value_seeds(int i0, T A, T B, V<T> (&seeds)[G]) {
+    constexpr int Together = 4, Whole = G / Together * Together;
+#pragma GCC unroll 1
+    for (int u = 0; u < Whole; u += Together) Own_seeds<T, Together>(i0, A, B, seeds + u);
+    if constexpr (G > Whole) Own_seeds<T, G - Whole>(i0, A, B, seeds + Whole);
+}
+
 // portable::Value for one group, L rows at a time: each of the G weights of a
 // row from its own seed, then j0 - 1 steps for all, then one more step for each
 // later neuron. The G vectors are then the group's tiles of L neurons, zero
@@ -974,11 +996,7 @@ void Value_group(const T* y, int j0, T r, T A, T B, T* sums) {
     const V<T> rv = Splat<T>(r);
     for (int i0 = 0; i0 <= Y_max; i0 += Lanes) {
         V<T> seeds[G];
-        for (int u = 0; u < G; ++u) {
-            Int<T> rows = Rows_from<T>(i0);
-            asm("" : "+m"(rows));  // each weight forms its own seed
-            seeds[u] = Seed_lanes<T>(rows, A, B);
-        }
+        Value_seeds<T, G>(i0, A, B, seeds);
         V<T> w[Tiles][Lanes] = {};
 #pragma GCC unroll 16
         for (int u = 0; u < G; ++u) w[u / Lanes][u % Lanes] = seeds[u];
@@ -1287,8 +1305,6 @@ void Walk(const T* y, int i0, V<T> (&weights)[Walk_vectors], V<T> rv, int n, V<T
             for (int v = 0; v < R; ++v) w[v] = Step_lanes<T>(w[v], rv);
         }
         const int tiles = (m + Lanes - 1) / Lanes;
-        for (int u = m; u < tiles * Lanes; ++u)
-            for (int v = 0; v < R; ++v) products[v][u] = V<T>{};
         V<T> acc[Walk_tiles];
 #pragma GCC unroll 4
         for (int k = 0; k < Walk_tiles; ++k) acc[k] = k < tiles ? sums[j / Lanes + k] : V<T>{};
@@ -1299,9 +1315,10 @@ void Walk(const T* y, int i0, V<T> (&weights)[Walk_vectors], V<T> rv, int n, V<T
 #pragma GCC unroll 4
             for (int k = 0; k < Walk_tiles; ++k) {
                 if (k == tiles) break;
+                // (the neurons beyond the run's last take zero terms, not stored)
                 V<T> tile[Lanes];
 #pragma GCC unroll 16
-                for (int b = 0; b < Lanes; ++b) tile[b] = products[v][k * Lanes + b];
+                for (int b = 0; b < Lanes; ++b) tile[b] = k * Lanes + b < m ? products[v][k * Lanes + b] : V<T>{};
                 acc[k] = Add_tile<T>(rows, tile, acc[k]);
             }
         }
@@ -1323,15 +1340,22 @@ using Sum_tiles = V<T>[P_limit / L<T> + 1];
 // tiles being formed, Walk_vectors * Walk_tiles * L * L values of T (20 KB in
 // float with AVX-512, 10 KB in double): more than the scalar code's one weight
 // of each of its 8 rows, for the rows side by side.
+// The seeds of a walk's rows i0 .. i0 + Walk_rows - 1, their chains
+// interleaved (QUORBEL_SCHEDULED) as W1_seeds interleaves its own: one after
+// the other, too few of these long chains fit the processor's queues.
+template <class T>
+QUORBEL_SCHEDULED void Walk_seeds(int i0, T A, T B, V<T> (&w)[Walk_vectors]) {
+#pragma GCC unroll 16
+    for (int v = 0; v < Walk_vectors; ++v) w[v] = Seed_lanes<T>(Rows_from<T>(i0 + v * L<T>), A, B);
+}
+
 template <class T>
 void Row_sums(const T* y, int P, T r, T A, T B, T* sums) {
-    constexpr int Lanes = L<T>, R = Walk_vectors;
     Sum_tiles<T> tiles = {};
     const V<T> rv = Splat<T>(r);
     for (int i0 = 0; i0 <= Y_max; i0 += Walk_rows<T>) {
-        V<T> w[R];
-#pragma GCC unroll 16
-        for (int v = 0; v < R; ++v) w[v] = Seed_lanes<T>(Rows_from<T>(i0 + v * Lanes), A, B);
+        V<T> w[Walk_vectors];
+        Walk_seeds<T>(i0, A, B, w);
         Walk<T>(y, i0, w, rv, P, tiles);
     }
     Store_sums<T>(tiles, P, sums + 1);
