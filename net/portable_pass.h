@@ -59,8 +59,9 @@ struct Stored {
 template <class T>
 struct Column {
     using Real = T;
-    explicit Column(Network_state& state) : s(state) {}
+    explicit Column(Network_state& state) : s(state), order(Pixel_order_of(state)) {}
     Network_state& s;
+    const Pixel_order order;  // of the T-pattern, which stays as it is while the source is used
     T column[Y_max + 1];
     void Begin() {}
     template <int G>
@@ -87,6 +88,7 @@ template <class T>
 struct Value {
     using Real = T;
     Network_state& s;
+    const Pixel_order order = Pixel_order_of(s);  // as Column's
     void Begin() {}
     template <int G>
     void Add_group(const T* y, int j0, T (&acc)[G]) {
@@ -117,6 +119,7 @@ template <class T>
 struct Row {
     using Real = T;
     Network_state& s;
+    const Pixel_order order = Pixel_order_of(s);  // as Column's
 };
 
 namespace detail {
@@ -203,15 +206,33 @@ T Fh(T S, T max, T min, T mean) {
     return Scaled(S, max, min) - mean;
 }
 
+// The inputs y[0..784] of `image` in the T-pattern's order, and in s.Y. The
+// regenerating sources, each made for a whole test, hold the pattern's order
+// as a table: the inputs are formed in stored order and each taken in that
+// order, the same values. The others reorder the bytes by the pattern's pairs.
+template <class T, class Source>
+void Ordered_inputs(Network_state& s, const Image_record& image, const Source& source, T* y) {
+    if constexpr (requires { source.order; }) {
+        T x[Y_max + 1];
+        Input(image, x);
+        y[0] = 1;
+        s.Y[0] = 1;
+#pragma GCC unroll 8  // (its own counting is a fair part of so short a body)
+        for (int i = 1; i <= Y_max; ++i) s.Y[i] = y[i] = x[source.order[i]];
+    } else {
+        Image_record reordered;
+        Apply_T_pattern(s, image, reordered);
+        Input(reordered, y);
+        for (int i = 0; i <= Y_max; ++i) s.Y[i] = y[i];
+    }
+}
+
 // The normalised hidden values hidden[0..P] (hidden[0] = 1) of an image, in
 // T-pattern order, from W1 as `source` gives it.
 template <class T, class Source>
 void Hidden_layer(Network_state& s, const Image_record& image, Source& source, T* hidden) {
-    Image_record reordered;
-    Apply_T_pattern(s, image, reordered);
     T y[Y_max + 1];
-    Input(reordered, y);
-    for (int i = 0; i <= Y_max; ++i) s.Y[i] = y[i];
+    Ordered_inputs(s, image, source, y);
     Hidden_sums(y, s.P, source, hidden);
     hidden[0] = 1;
     for (int j = 1; j <= s.P; ++j)

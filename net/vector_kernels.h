@@ -14,6 +14,7 @@
 // reassociated. Lanes beyond the last neuron hold zero weights, and lanes
 // beyond the last row repeat row 784: neither raises a status flag that the
 // real lanes do not raise already.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -1050,7 +1051,7 @@ struct Skew_work {
     // carries of lanes before row 0, those after 784 the loads' other lanes.
     static constexpr int Front = Skew_streams * Lanes;
     // (The seeds are formed in whole groups of vectors, up to row 831.)
-    static constexpr int Rows = Y_max + 1 + Skew_streams + 2 * Lanes > 832 ? Y_max + 1 + Skew_streams + 2 * Lanes : 832;
+    static constexpr int Rows = std::max(Y_max + 1 + Skew_streams + 2 * Lanes, 832);
     alignas(64) T column[Front + Rows];
     // Stream s's inputs from step -(L - 1) to Last_step + L: y[0] (which is
     // 1) before row 0, y[784] after it.
@@ -1238,7 +1239,7 @@ static_assert((Y_max / L<float> + 1) * L<float> <= Vector_column_rows &&
 // ones when they come together.
 inline constexpr int Seed_group = 4;
 template <class T>
-void Skew_seeds(T* column, T A, T B) {
+QUORBEL_SCHEDULED void Skew_seeds(T* column, T A, T B) {
     constexpr int Lanes = L<T>;
     static_assert((Y_max / (Seed_group * Lanes) + 1) * Seed_group * Lanes <= Skew_work<T>::Rows, "the column holds every group");
     for (int i0 = 0; i0 <= Y_max; i0 += Seed_group * Lanes) {

@@ -386,6 +386,23 @@ TEST(T_pattern_tables, TheCommandsTablesReadBackAndCoverEveryPixel) {
               T_pattern_text(Make_T_pattern(T_pattern_order::Random, 7)));
 }
 
+// Apply_T_pattern's result; its table (Pixel_order_of) names the same byte
+// for each input, as the low and high bytes of the pixels' indices reordered show.
+Image_record Reordered(const Network_state& s, const Image_record& source) {
+    Image_record result, low, high, index_low, index_high;
+    Apply_T_pattern(s, source, result);
+    for (int i = 0; i <= Y_max; ++i) {
+        index_low[i] = static_cast<std::uint8_t>(i & 0xff);
+        index_high[i] = static_cast<std::uint8_t>(i >> 8);
+    }
+    Apply_T_pattern(s, index_low, low);
+    Apply_T_pattern(s, index_high, high);
+    const Pixel_order order = Pixel_order_of(s);
+    EXPECT_EQ(order[0], 0);
+    for (int i = 1; i <= Y_max; ++i) EXPECT_EQ(order[i], low[i] + 256 * high[i]) << "input " << i << " by the table";
+    return result;
+}
+
 TEST(Input_vector, TheTwoExampleTablesReorderTheRecord) {
     Headless_program h;
     Image_record source;
@@ -394,13 +411,13 @@ TEST(Input_vector, TheTwoExampleTablesReorderTheRecord) {
     Image_record result;
 
     h.Identity_pattern();
-    Apply_T_pattern(h.s, source, result);
+    result = Reordered(h.s, source);
     EXPECT_EQ(result[0], 1);
     for (int i = 1; i <= Y_max; ++i) EXPECT_EQ(result[i], source[i]) << i;
 
     const std::vector<Pair> rows = Row_pairs();
     for (int i = 1; i <= Y_max; ++i) h.s.T_pattern[i] = {rows[i - 1].first, rows[i - 1].second};
-    Apply_T_pattern(h.s, source, result);
+    result = Reordered(h.s, source);
     EXPECT_EQ(result[0], 1);
     // Inputs 1 to 28 are the top row from left to right: file bytes 0 to 27.
     for (int c = 0; c < 28; ++c) EXPECT_EQ(result[1 + c], source[1 + 28 * c]) << "column " << c;

@@ -304,8 +304,20 @@ struct Portable_forward : Forward {
     void Prepare_in(int P) {
         h.program.options.Arithmetic = std::is_same_v<T, float> ? Arithmetic::Float : Arithmetic::Double;
         Prepare(P);
+        // A T-pattern other than the identity: each source takes the inputs in its order.
+        std::mt19937 order{3};
+        for (int i = Y_max; i > 1; --i) std::swap(s.T_pattern[i], s.T_pattern[1 + static_cast<int>(order() % i)]);
         for (int j = 1; j <= P; ++j) s.Hidden_mean[j] = static_cast<T>(s.Hidden_mean[j]);
     }
+    // The inputs of the image in T-pattern order, as doubles of T.
+    std::vector<double> Inputs_of(const Image_record& image) {
+        Image_record reordered;
+        Apply_T_pattern(s, image, reordered);
+        std::vector<double> inputs = {1.0};
+        for (int i = 1; i <= Y_max; ++i) inputs.push_back(static_cast<T>(reordered[i]) / static_cast<T>(255));
+        return inputs;
+    }
+    std::vector<double> Inputs_left() const { return {s.Y.begin(), s.Y.end()}; }
     // quorbel_classify's hidden layer and outputs, from the image in T-pattern order.
     Result Straight(const Image_record& image) {
         using M = Portable_math<T>;
@@ -351,18 +363,17 @@ TYPED_TEST(Portable_forward, FourSourcesGiveTheExportsLayersBitForBit) {
             Image_record record = this->Random_image();
             if (image == 0) record[Y_max] = 200;  // the last input, a tile of its own, counts
             const auto straight = this->Straight(record);
-            portable::Stored<T> stored{s};
-            portable::Forward_pass<T>(s, record, stored);
-            EXPECT_EQ(this->Take(), straight) << "stored";
-            portable::Column<T> column{s};
-            portable::Forward_pass<T>(s, record, column);
-            EXPECT_EQ(this->Take(), straight) << "column";
-            portable::Value<T> value{s};
-            portable::Forward_pass<T>(s, record, value);
-            EXPECT_EQ(this->Take(), straight) << "value";
-            portable::Row<T> row{s};
-            portable::Forward_pass<T>(s, record, row);
-            EXPECT_EQ(this->Take(), straight) << "row by row";
+            // Each pass leaves the inputs in the T-pattern's order in s.Y, over what was there.
+            const auto pass = [&](auto&& source, const char* name) {
+                for (double& y : s.Y) y = -1;
+                portable::Forward_pass<T>(s, record, source);
+                EXPECT_EQ(this->Take(), straight) << name;
+                EXPECT_EQ(this->Inputs_left(), this->Inputs_of(record)) << name;
+            };
+            pass(portable::Stored<T>{s}, "stored");
+            pass(portable::Column<T>{s}, "column");
+            pass(portable::Value<T>{s}, "value");
+            pass(portable::Row<T>{s}, "row by row");
         }
     }
 }

@@ -123,7 +123,7 @@ struct Vector_path : ::testing::Test {
         for (int i = 0; i <= Y_max; ++i)
             for (int j = s.P + 1; j <= P_limit; ++j) s.W1[i][j] = std::numeric_limits<double>::infinity();
     }
-    // The layers of one pass and the faults it raised.
+    // The inputs and layers of one pass and the faults it raised.
     template <template <class> class Source>
     std::pair<int, std::vector<std::uint64_t>> Pass_and_faults(const Image_record& image) {
         Source<T> source{s};
@@ -131,7 +131,10 @@ struct Vector_path : ::testing::Test {
         portable::Forward_pass<T>(s, image, source);
         const int faults = Raised_float_faults();
         Clear_float_status();
-        return {faults, Layers()};
+        auto bits = Bits_of(&s.Y[0], Y_max + 1);
+        const auto layers = Layers();
+        bits.insert(bits.end(), layers.begin(), layers.end());
+        return {faults, bits};
     }
     // W2 of values of T between -1 and 1, the same each time.
     void Random_W2() {
@@ -152,7 +155,7 @@ struct Vector_path : ::testing::Test {
         bits.insert(bits.end(), layers.begin(), layers.end());
         return {faults, bits};
     }
-    // The layers of one pass, which raises no fault.
+    // The inputs and layers of one pass, which raises no fault.
     template <template <class> class Source>
     std::vector<std::uint64_t> Pass(const Image_record& image) {
         const auto [faults, layers] = Pass_and_faults<Source>(image);
@@ -290,7 +293,8 @@ std::vector<Source_pass<T>> Sources() {
 
 // P = 1, 7, 16, 17, 25, 32, 33 and 200 end the groups of Algorithm-1 and the
 // walks of Algorithm-2 and 4 (runs of two tiles of L neurons) in part tiles of
-// every width, or in whole ones.
+// every width, or in whole ones. The T-pattern is shuffled: the inputs take
+// the pixels in its order.
 TYPED_TEST(Vector_path, W1AndTheSourcesPassesAreTheScalarOnes) {
     const auto sources = Sources<TypeParam>();
     for (int P : {1, 7, 16, 17, 25, 32, 33, 200}) {
@@ -302,7 +306,7 @@ TYPED_TEST(Vector_path, W1AndTheSourcesPassesAreTheScalarOnes) {
         std::vector<std::uint64_t> w1;
         {
             Level_chosen scalar(Level::Scalar);
-            this->Prepare(P);
+            this->Prepare(P, true);
             w1 = this->W1_bits();
             this->Stale_columns_beyond_P();
             for (const Image_record& image : images)
@@ -311,7 +315,7 @@ TYPED_TEST(Vector_path, W1AndTheSourcesPassesAreTheScalarOnes) {
         for (Level level : Vector_levels()) {
             SCOPED_TRACE(vector_path::Level_name(level));
             Level_chosen chosen(level);
-            this->Prepare(P);
+            this->Prepare(P, true);
             ASSERT_EQ(this->W1_bits(), w1);
             this->Stale_columns_beyond_P();
             std::size_t at = 0;
