@@ -507,13 +507,21 @@ struct Part_sums {
     using Vector = typename Part_of<T, N>::V;
     Vector sum = {};
     const T* w;
-    [[gnu::always_inline]] void Add(T xi) {
-        if constexpr (N > 0) {
+    // xi in every lane of yi: the part takes yi's first N lanes, the register
+    // itself, where a vector of N made from xi would be broadcast once more.
+    [[gnu::always_inline]] void Add(T xi, V<T> yi) {
+        if constexpr (N == 1) {
+            sum = xi * *w + sum;
+        } else if constexpr (N > 0) {
             Vector weights;
             std::memcpy(&weights, w, sizeof weights);
-            sum = xi * weights + sum;
-            w += N;
+            sum = Low_lanes(yi, std::make_index_sequence<N>{}) * weights + sum;
         }
+        w += N;
+    }
+    template <std::size_t... I>
+    [[gnu::always_inline]] static Vector Low_lanes(V<T> v, std::index_sequence<I...>) {
+        return __builtin_shufflevector(v, v, I...);
     }
     void Store(T* sums) const {
         if constexpr (N > 0) std::memcpy(sums, &sum, sizeof sum);
@@ -529,14 +537,23 @@ void Stored_test_sweep(const T* x, const std::int16_t* rows, const T* w, T* sums
     V<T> acc[Whole > 0 ? Whole : 1] = {};
     Part_sums<T, Part> part{{}, w + (Y_max + 1) * Whole * L<T>};
     Part_sums<T, Rest> rest{{}, part.w + (Y_max + 1) * Part};
-    for (int i = 0; i <= Y_max; ++i, w += Whole * L<T>) {
+    const auto row = [&](int i) [[gnu::always_inline]] {
         const T xi = x[rows[i]];
         if constexpr (Inputs) Y[i] = xi;
         const V<T> yi = Splat<T>(xi);
 #pragma GCC unroll 8
         for (int k = 0; k < Whole; ++k) acc[k] = yi * Load(w + k * L<T>) + acc[k];
-        part.Add(xi);
-        rest.Add(xi);
+        part.Add(xi, yi);
+        rest.Add(xi, yi);
+    };
+    if constexpr (std::is_same_v<T, float>) {
+        // Two rows a turn: a float row is so few instructions that the loop's
+        // own counting is a good part of them. A double row waits on its
+        // weights' reads, twice the bytes, and gains nothing by it.
+#pragma GCC unroll 2
+        for (int i = 0; i <= Y_max; ++i, w += Whole * L<T>) row(i);
+    } else {
+        for (int i = 0; i <= Y_max; ++i, w += Whole * L<T>) row(i);
     }
 #pragma GCC unroll 8
     for (int k = 0; k < Whole; ++k) Store(sums + k * L<T>, acc[k]);
