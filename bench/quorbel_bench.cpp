@@ -350,7 +350,6 @@ void BM_kernel_expl(benchmark::State& state) {
 template <class T>
 struct Vector_set {
     vector_kernels::Kernels<T> kernels = vector_kernels::Widest<T>();
-    vector_kernels::Constants<T> constants = vector_kernels::Make_constants<T>();
 };
 
 template <class T>
@@ -457,11 +456,11 @@ void BM_vector_seed(benchmark::State& state) {
     const int count = Padded(Y_max + 1, k.lanes);
     const T A = static_cast<T>(s.A), B = static_cast<T>(s.B);
     std::vector<T> seeds(count);
-    k.seeds(count, A, B, set.constants, seeds.data());
+    k.seeds(count, A, B, seeds.data());
     double worst = 0;
     for (int i = 0; i <= Y_max; ++i) worst = std::max(worst, Ulps(seeds[i], Portable_math<T>::Seed(i, A, B)));
     const double best = Best_pass(state, [&] {
-        k.seeds(count, A, B, set.constants, seeds.data());
+        k.seeds(count, A, B, seeds.data());
         benchmark::DoNotOptimize(seeds.data());
     });
     state.counters["lanes"] = k.lanes;
@@ -479,11 +478,11 @@ void BM_vector_exp(benchmark::State& state) {
     const int count = Padded(static_cast<int>(arguments.size()), k.lanes);
     std::vector<T> x(count), result(count);
     for (int i = 0; i < count; ++i) x[i] = static_cast<T>(arguments[i % arguments.size()]);
-    k.exps(x.data(), count, set.constants, result.data());
+    k.exps(x.data(), count, result.data());
     double worst = 0;
     for (int i = 0; i < count; ++i) worst = std::max(worst, Ulps(result[i], Portable_math<T>::Exp(x[i])));
     const double best = Best_pass(state, [&] {
-        k.exps(x.data(), count, set.constants, result.data());
+        k.exps(x.data(), count, result.data());
         benchmark::DoNotOptimize(result.data());
     });
     state.counters["lanes"] = k.lanes;
@@ -550,7 +549,7 @@ void BM_vector_seed_chain(benchmark::State& state) {
     const T A = static_cast<T>(s.A), B = static_cast<T>(s.B);
     std::vector<T> out(set.kernels.lanes);
     const double best = Best_pass(state, [&] {
-        set.kernels.seed_chain(Seeds, A, B, set.constants, out.data());
+        set.kernels.seed_chain(Seeds, A, B, out.data());
         benchmark::DoNotOptimize(out.data());
     });
     double cost = 0;
@@ -568,7 +567,7 @@ void BM_vector_sigmoid_chain(benchmark::State& state) {
     for (int l = 0; l < set.kernels.lanes; ++l) start[l] = static_cast<T>(l - 3);
     const double best = Best_pass(state, [&] {
         x = start;
-        set.kernels.sigmoid_chain(x.data(), Sigmoids, set.constants);
+        set.kernels.sigmoid_chain(x.data(), Sigmoids);
         benchmark::DoNotOptimize(x.data());
     });
     Report_kernel(state, best, Sigmoids, Chain_costs_of<T>().sigmoid);

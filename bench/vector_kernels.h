@@ -7,10 +7,9 @@
 // (-ffp-contract=off), so every lane gives the scalar formula's bits; the
 // benchmark checks them against net/portable_math.h before it trusts a figure.
 //
-// The sine and exponential kernels compute their constants (the Taylor
-// coefficients 1/n!, and pi / 2 and ln 2 split into 12-bit parts, which is
-// what network_math.inc's table holds) from pi and ln 2 rather than repeating
-// that table; tests/bench_vector_kernels_test.cpp checks every kernel's bits.
+// The seed, sine, exponential and logistic step are the program's own lanes
+// (net/vector_kernels.h), compiled for each set as the program compiles them;
+// tests/bench_vector_kernels_test.cpp checks every kernel's bits.
 #include <string>
 
 namespace vector_kernels {
@@ -21,33 +20,6 @@ constexpr int Inputs = 785;
 // Tile_vectors registers of neurons.
 constexpr int Tile_images = 4;
 constexpr int Tile_vectors = 3;
-
-// The polynomials' degrees, those of network_math.inc (float's are the short
-// ones), and so the number of Horner coefficients of each.
-template <class T>
-inline constexpr int Sin_degree = sizeof(T) == 8 ? 19 : 9;
-template <class T>
-inline constexpr int Cos_degree = sizeof(T) == 8 ? 18 : 10;
-template <class T>
-inline constexpr int Exp_degree = sizeof(T) == 8 ? 13 : 7;
-template <class T>
-inline constexpr int Sin_terms = (Sin_degree<T> - 3) / 2 + 1;  // r^3 .. r^degree, odd
-template <class T>
-inline constexpr int Cos_terms = Cos_degree<T> / 2;  // r^2 .. r^degree, even
-template <class T>
-inline constexpr int Exp_terms = Exp_degree<T>;  // r^1 .. r^degree, inside 1 + r p
-
-template <class T>
-struct Constants {
-    T pi;                     // pi in T
-    T half_pi_inverse;        // 2 / pi
-    T half_pi_parts[5];       // pi / 2 = the sum of these, 12 significant bits each
-    T ln2_inverse;            // 1 / ln 2
-    T ln2_parts[5];           // ln 2, likewise
-    T exp_limit;              // exp(x) = 0 below -limit; x is taken as limit above it
-    // Horner's coefficients, highest power first: +-1/n!
-    T sin[Sin_terms<T>], cos[Cos_terms<T>], exp[Exp_terms<T>];
-};
 
 // The kernels of one type at the chosen width.
 template <class T>
@@ -64,9 +36,9 @@ struct Kernels {
     void (*logistic_steps)(T* column, int count, T r, int sweeps) = nullptr;
     // W1's seed column: out[i] = A * sin(((i / 784) * pi) / B) for i < count
     // (a multiple of lanes).
-    void (*seeds)(int count, T A, T B, const Constants<T>& c, T* out) = nullptr;
+    void (*seeds)(int count, T A, T B, T* out) = nullptr;
     // out[i] = exp(x[i]) for i < count (a multiple of lanes).
-    void (*exps)(const T* x, int count, const Constants<T>& c, T* out) = nullptr;
+    void (*exps)(const T* x, int count, T* out) = nullptr;
     // The same operations as dependent chains in one register, for the
     // latencies a stage's longest chain waits on:
     // sum[l] = the sum over i < Inputs of y[i] * w[i * lanes + l], in order;
@@ -74,9 +46,9 @@ struct Kernels {
     // `steps` steps of each of the lanes of w, one after the other;
     void (*step_chain)(T* w, T r, int steps) = nullptr;
     // `count` seeds, each angle from the seed before: x = l + A sin(((x / 784) pi) / B);
-    void (*seed_chain)(int count, T A, T B, const Constants<T>& c, T* out) = nullptr;
+    void (*seed_chain)(int count, T A, T B, T* out) = nullptr;
     // `count` sigmoids, each of the one before: x = 1 / (1 + e^-x).
-    void (*sigmoid_chain)(T* x, int count, const Constants<T>& c) = nullptr;
+    void (*sigmoid_chain)(T* x, int count) = nullptr;
     // The sum of `count` values (a multiple of 4 lanes), at the speed of reading them.
     T (*read)(const T* values, int count) = nullptr;
 };
@@ -84,7 +56,13 @@ struct Kernels {
 template <class T>
 Kernels<T> Widest();  // the widest kernels this processor runs
 
+// Those of each instruction set, each from a file built for its set
+// (vector_kernels_*.cpp); Widest() calls only what the processor runs.
 template <class T>
-Constants<T> Make_constants();
+Kernels<T> Base_kernels();  // SSE2 on x86-64, the compiler's 16-byte vectors elsewhere
+template <class T>
+Kernels<T> Avx2_kernels();
+template <class T>
+Kernels<T> Avx512_kernels();
 
 }  // namespace vector_kernels

@@ -1713,8 +1713,10 @@ void Train_steps(const Training_run<T>& run) {
 // The seeds of rows 0..784, Seed_vectors vectors at a time, their chains
 // interleaved (QUORBEL_SCHEDULED): a seed is a chain of some 140 cycles, and
 // taken one after the other too few of them fit the processor's queues to
-// keep its units busy.
-inline constexpr int Seed_vectors = 4;
+// keep its units busy. Five in AVX-512's 32 registers, where four left them
+// waiting and six spill (measured); four in the 16 of the narrower sets,
+// which spill already.
+inline constexpr int Seed_vectors = QUORBEL_VECTOR_BYTES == 64 ? 5 : 4;
 template <class T>
 QUORBEL_SCHEDULED void W1_seeds(T* column, T A, T B) {
     constexpr int Rows = Seed_vectors * L<T>;

@@ -75,7 +75,6 @@ TYPED_TEST(Vector_kernels_test, Logistic_steps_are_those_of_the_portable_step) {
 TYPED_TEST(Vector_kernels_test, Seeds_are_those_of_the_portable_seed) {
     using T = TypeParam;
     const Kernels<T> k = Widest<T>();
-    const Constants<T> c = Make_constants<T>();
     const int count = Whole_registers<T>(Inputs);
     struct Case {
         double A, B;
@@ -83,7 +82,7 @@ TYPED_TEST(Vector_kernels_test, Seeds_are_those_of_the_portable_seed) {
     for (const Case& seed : {Case{1, 1}, Case{0.7, 0.5}, Case{2.5, 3}, Case{1, 0.001}, Case{-1.2, -0.37}}) {
         const T A = static_cast<T>(seed.A), B = static_cast<T>(seed.B);
         std::vector<T> out(count);
-        k.seeds(count, A, B, c, out.data());
+        k.seeds(count, A, B, out.data());
         for (int i = 0; i < count; ++i)
             ASSERT_TRUE(Same_bits(out[i], Portable_math<T>::Seed(i, A, B)))
                 << "A " << seed.A << ", B " << seed.B << ", row " << i;
@@ -94,8 +93,7 @@ TYPED_TEST(Vector_kernels_test, Seeds_are_those_of_the_portable_seed) {
 TYPED_TEST(Vector_kernels_test, Exponentials_are_those_of_the_portable_exp) {
     using T = TypeParam;
     const Kernels<T> k = Widest<T>();
-    const Constants<T> c = Make_constants<T>();
-    const double limit = c.exp_limit;
+    const double limit = sizeof(T) == 4 ? QUORBEL_FLOAT_EXP_LIMIT : QUORBEL_DOUBLE_EXP_LIMIT;
     std::vector<T> x;
     for (double v = -limit - 7; v <= limit + 7; v += limit / 997) x.push_back(static_cast<T>(v));
     for (T special : {T(0), -T(0), std::numeric_limits<T>::infinity(), -std::numeric_limits<T>::infinity(),
@@ -103,7 +101,7 @@ TYPED_TEST(Vector_kernels_test, Exponentials_are_those_of_the_portable_exp) {
         x.push_back(special);
     x.resize(Whole_registers<T>(static_cast<int>(x.size())), T(0.5));
     std::vector<T> out(x.size());
-    k.exps(x.data(), static_cast<int>(x.size()), c, out.data());
+    k.exps(x.data(), static_cast<int>(x.size()), out.data());
     for (std::size_t i = 0; i < x.size(); ++i)
         ASSERT_TRUE(Same_bits(out[i], Portable_math<T>::Exp(x[i]))) << "x " << x[i];
 }
@@ -114,7 +112,6 @@ TYPED_TEST(Vector_kernels_test, Chains_do_the_portable_operations_in_turn) {
     using T = TypeParam;
     using M = Portable_math<T>;
     const Kernels<T> k = Widest<T>();
-    const Constants<T> c = Make_constants<T>();
     const int L = k.lanes;
     std::vector<T> y(Inputs), w(static_cast<std::size_t>(Inputs) * L), sum(L);
     for (int i = 0; i < Inputs; ++i) {
@@ -126,15 +123,16 @@ TYPED_TEST(Vector_kernels_test, Chains_do_the_portable_operations_in_turn) {
     for (int l = 0; l < L; ++l) steps[l] = static_cast<T>(0.1 + 0.05 * l), sigmoids[l] = static_cast<T>(l - 3);
     const std::vector<T> steps_start = steps, sigmoids_start = sigmoids;
     const T r = T(1.885), A = T(0.7), B = T(0.5);
+    const T pi = static_cast<T>(sizeof(T) == 4 ? QUORBEL_FLOAT_PI : QUORBEL_DOUBLE_PI);  // the seed's pi in T
     k.step_chain(steps.data(), r, 40);
-    k.sigmoid_chain(sigmoids.data(), 9, c);
-    k.seed_chain(7, A, B, c, seeds.data());
+    k.sigmoid_chain(sigmoids.data(), 9);
+    k.seed_chain(7, A, B, seeds.data());
     for (int l = 0; l < L; ++l) {
         T acc = 0, step = steps_start[l], sigmoid = sigmoids_start[l], x = static_cast<T>(l);
         for (int i = 0; i < Inputs; ++i) acc = y[i] * w[i * L + l] + acc;
         for (int t = 0; t < 40; ++t) step = M::Step(step, r);
         for (int n = 0; n < 9; ++n) sigmoid = M::Sigmoid(sigmoid);
-        for (int n = 0; n < 7; ++n) x = static_cast<T>(l) + A * M::Sin(((x / T(784)) * c.pi) / B);
+        for (int n = 0; n < 7; ++n) x = static_cast<T>(l) + A * M::Sin(((x / T(784)) * pi) / B);
         EXPECT_TRUE(Same_bits(acc, sum[l])) << "sum, lane " << l;
         EXPECT_TRUE(Same_bits(step, steps[l])) << "steps, lane " << l;
         EXPECT_TRUE(Same_bits(sigmoid, sigmoids[l])) << "sigmoids, lane " << l;

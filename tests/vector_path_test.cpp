@@ -1067,6 +1067,43 @@ TYPED_TEST(Vector_path, W1EndsInEveryPartBlockAsOnTheScalarPath) {
     }
 }
 
+// W1's rows at any alignment: &W1[0][1] lies on 64 bytes by the state's
+// layout alone, so the rows' kernel takes every offset of a double from it,
+// gives the same rows and writes nothing before, between or after them. P
+// ends in whole blocks, in part blocks and in a single column.
+TYPED_TEST(Vector_path, W1RowsAreTheSameAtEveryAlignment) {
+    using T = TypeParam;
+    constexpr std::size_t Stride = P_limit, Rows = Y_max + 1, Size = Rows * Stride + 16;
+    const double sentinel = -7.25;
+    for (Level level : Vector_levels()) {
+        SCOPED_TRACE(vector_path::Level_name(level));
+        const auto* kernels = vector_path::Kernels_of<T>(level);
+        alignas(64) T seeds[Vector_column_rows];
+        kernels->W1_column(seeds, true, T(1.885), T(0.3), T(5.9));
+        for (int P : {25, 13, 9, 200}) {
+            SCOPED_TRACE(P);
+            std::vector<std::uint64_t> first;
+            for (int offset = 0; offset < 8; ++offset) {
+                std::vector<double> buffer(Size, sentinel);
+                // The first double of the rows `offset` doubles past a 64-byte boundary.
+                const auto at = reinterpret_cast<std::uintptr_t>(buffer.data());
+                double* rows = buffer.data() + (64 - at % 64) % 64 / sizeof(double) + offset;
+                kernels->W1_rows(seeds, T(1.885), P, rows);
+                std::vector<std::uint64_t> got;
+                for (std::size_t i = 0; i < Rows; ++i) {
+                    const auto row = Bits_of(rows + i * Stride, P);
+                    got.insert(got.end(), row.begin(), row.end());
+                    for (std::size_t j = P; j < Stride; ++j) ASSERT_EQ(rows[i * Stride + j], sentinel) << i << ", " << j;
+                }
+                for (double* d = buffer.data(); d < rows; ++d) ASSERT_EQ(*d, sentinel);
+                for (double* d = rows + Rows * Stride; d < buffer.data() + Size; ++d) ASSERT_EQ(*d, sentinel);
+                if (offset == 0) first = got;
+                else ASSERT_EQ(got, first) << "offset " << offset;
+            }
+        }
+    }
+}
+
 // W1 from parameters that may leave the range: where the scalar path stops at
 // an element, the vector path stops there too, with the same message and
 // place, every element before it filled and every one after it left as it
