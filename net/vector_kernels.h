@@ -681,7 +681,7 @@ inline constexpr int Block_rows = 65536 / (Stored_images * static_cast<int>(size
 // The rows in the block of rows from i0: Block_rows, but in the last block.
 template <class T>
 constexpr int Rows_in_block(int i0) {
-    return Y_max + 1 - i0 < Block_rows<T> ? Y_max + 1 - i0 : Block_rows<T>;
+    return std::min(Y_max + 1 - i0, Block_rows<T>);
 }
 
 // W1 packed block by block of rows, as the sums take it: the block from row
@@ -991,9 +991,8 @@ template <class T, int N>
     }
 }
 
-// The G seeds of a group's L rows, four of them interleaved at a time
-// (QUORBEL_SCHEDULED) as W1_seeds interleaves its own: one after the other,
-// too few of these long chains fit the processor's queues.
+// The G seeds of a group's L rows, four of them interleaved at a time, as
+// W1_seeds interleaves its own (see there why).
 template <class T, int G>
 QUORBEL_SCHEDULED void Value_seeds(int i0, T A, T B, V<T> (&seeds)[G]) {
     constexpr int Together = 4, Whole = G / Together * Together;
@@ -1251,9 +1250,7 @@ static_assert((Y_max / L<float> + 1) * L<float> <= Vector_column_rows &&
               "a padded column holds whole vectors");
 
 // The seeds of rows 0..784 (and beyond, row 784's) into column[0..],
-// Seed_group vectors of rows side by side: one seed is a long chain of
-// dependent operations, which the processor overlaps better with the next
-// ones when they come together.
+// Seed_group vectors of rows interleaved, for the reason W1_seeds gives.
 inline constexpr int Seed_group = 4;
 template <class T>
 QUORBEL_SCHEDULED void Skew_seeds(T* column, T A, T B) {
@@ -1359,8 +1356,7 @@ using Sum_tiles = V<T>[P_limit / L<T> + 1];
 // float with AVX-512, 10 KB in double): more than the scalar code's one weight
 // of each of its 8 rows, for the rows side by side.
 // The seeds of a walk's rows i0 .. i0 + Walk_rows - 1, their chains
-// interleaved (QUORBEL_SCHEDULED) as W1_seeds interleaves its own: one after
-// the other, too few of these long chains fit the processor's queues.
+// interleaved as W1_seeds interleaves its own (see there why).
 template <class T>
 QUORBEL_SCHEDULED void Walk_seeds(int i0, T A, T B, V<T> (&w)[Walk_vectors]) {
 #pragma GCC unroll 16

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/input_vector.h"
 #include "net/vector_table.h"
 #include "net/work_count.h"
 #include "state/network_state.h"
@@ -109,14 +110,9 @@ public:
     static_assert(N_train % Stored_images == 0, "the training images fill whole groups");
     enum class Order { Stored, T_pattern };
     Image_group(const Vector_kernels<T>& kernels, const Network_state& s, Order order)
-        : kernels_(kernels), P_(s.P), buffers_(std::make_unique<Buffers>()) {
+        : kernels_(kernels), P_(s.P), rows_(order == Order::Stored ? Stored_order() : Pixel_order_of(s)),
+          buffers_(std::make_unique<Buffers>()) {
         kernels_.Stored_pack(&s.W1[0][1], P_, buffers_->packed);
-        // Apply_T_pattern's order: input i is the image's pixel rows_[i], and
-        // the inputs, formed from the stored images, are read in that order.
-        rows_[0] = 0;
-        for (int i = 1; i <= Y_max; ++i)
-            rows_[i] = static_cast<std::int16_t>(
-                order == Order::Stored ? i : (s.T_pattern[i].y - 1) * Image_side + s.T_pattern[i].x);
     }
     // The inputs and sums of the stored images records[0 .. count - 1], 1 <=
     // count <= Stored_images; the lanes beyond count repeat the last image,
@@ -126,7 +122,7 @@ public:
         before_ = records_[Stored_images - 1];
         for (int m = 0; m < Stored_images; ++m) records_[m] = records[m < count ? m : count - 1];
         kernels_.Stored_bytes(records_, ahead, buffers_->bytes);
-        kernels_.Stored_sums_images(buffers_->bytes, rows_, buffers_->packed, P_, buffers_->sums);
+        kernels_.Stored_sums_images(buffers_->bytes, rows_.data(), buffers_->packed, P_, buffers_->sums);
     }
     // The same for training images n0 .. n0 + count - 1, asking for the
     // images of the group after the next: they come from memory in short runs
@@ -193,7 +189,7 @@ public:
     // Image m's inputs, in the group's order, into y[0..784], as the sums took them.
     void Inputs_of(int m, double* y) const {
         std::vector<T> inputs((Y_max + 1) * Stored_images);
-        kernels_.Stored_inputs(buffers_->bytes, rows_, inputs.data());
+        kernels_.Stored_inputs(buffers_->bytes, rows_.data(), inputs.data());
         for (int i = 0; i <= Y_max; ++i) y[i] = inputs[i * Stored_images + m];
     }
 
@@ -210,7 +206,14 @@ private:
     };
     const Vector_kernels<T>& kernels_;
     int P_;
-    std::int16_t rows_[Y_max + 1];
+    // Input i is the image's pixel rows_[i]: the inputs, formed from the
+    // stored images, are read in that order.
+    Pixel_order rows_;
+    static Pixel_order Stored_order() {
+        Pixel_order order;
+        for (int i = 0; i <= Y_max; ++i) order[i] = static_cast<std::int16_t>(i);
+        return order;
+    }
     const std::uint8_t* records_[Stored_images] = {};  // the group's images
     const std::uint8_t* before_ = nullptr;             // the last image of the group before, or nullptr
     std::unique_ptr<Buffers> buffers_;
