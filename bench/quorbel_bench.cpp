@@ -1080,14 +1080,24 @@ std::string Time_text(double seconds) {
     return text;
 }
 
+// A kernel's cost, or "not run" where the filter left the kernel out (rather than a zero).
+std::string Cost_text(double ns, const char* format) {
+    if (ns <= 0) return "not run";
+    char text[32];
+    std::snprintf(text, sizeof text, format, ns);
+    return text;
+}
+
 void Print_costs(const char* name, const Kernel_costs& c, const char* sine, const char* exp) {
-    std::printf("%s: multiply-add %.3f ns, logistic step %.3f ns, %s %.1f ns, %s %.1f ns\n", name, c.mac, c.step, sine,
-                c.sine, exp, c.exp);
+    std::printf("%s: multiply-add %s, logistic step %s, %s %s, %s %s\n", name, Cost_text(c.mac, "%.3f ns").c_str(),
+                Cost_text(c.step, "%.3f ns").c_str(), sine, Cost_text(c.sine, "%.1f ns").c_str(), exp,
+                Cost_text(c.exp, "%.1f ns").c_str());
 }
 
 void Print_chain_costs(const char* name, const Chain_costs& c) {
-    std::printf("%s: multiply-add %.2f ns, logistic step %.2f ns, seed %.1f ns, sigmoid %.1f ns\n", name, c.mac,
-                c.step, c.seed, c.sigmoid);
+    std::printf("%s: multiply-add %s, logistic step %s, seed %s, sigmoid %s\n", name,
+                Cost_text(c.mac, "%.2f ns").c_str(), Cost_text(c.step, "%.2f ns").c_str(),
+                Cost_text(c.seed, "%.1f ns").c_str(), Cost_text(c.sigmoid, "%.1f ns").c_str());
 }
 
 #ifdef QUORBEL_BENCH_BLAS
@@ -1144,8 +1154,10 @@ void Print_table() {
     Print_chain_costs("  double", Chain_costs_double);
     Print_chain_costs("  float", Chain_costs_float);
     std::printf("Writing W1's 785 x P doubles:");
+    if (Store_costs.empty()) std::printf(" not run");
     for (const auto& [P, cost] : Store_costs) std::printf(" P = %d %.3f ns per byte", P, cost);
     std::printf("\nReading W1's 785 x P weights, packed:");
+    if (Read_costs.empty()) std::printf(" not run");
     for (const auto& [key, cost] : Read_costs)
         std::printf(" %s P = %d %.4f ns per weight", key.first == 8 ? "double" : "float", key.second, cost);
     std::printf("\n\nx87 limit: a stage's work at the x87 kernels' costs. Throughput (double and float): the same\n"
