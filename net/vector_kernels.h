@@ -1066,8 +1066,8 @@ struct Skew_work {
     // The column: rows 0..784 from Front on; the rows before Front take the
     // carries of lanes before row 0, those after 784 the loads' other lanes.
     static constexpr int Front = Skew_streams * Lanes;
-    // (The seeds are formed in whole groups of vectors, up to row 831.)
-    static constexpr int Rows = std::max(Y_max + 1 + Skew_streams + 2 * Lanes, 832);
+    // (W1_seeds forms whole groups of vectors, within Vector_column_rows.)
+    static constexpr int Rows = std::max(Y_max + 1 + Skew_streams + 2 * Lanes, Vector_column_rows);
     alignas(64) T column[Front + Rows];
     // Stream s's inputs from step -(L - 1) to Last_step + L: y[0] (which is
     // 1) before row 0, y[784] after it.
@@ -1249,26 +1249,14 @@ static_assert((Y_max / L<float> + 1) * L<float> <= Vector_column_rows &&
                   (Y_max / L<double> + 1) * L<double> <= Vector_column_rows,
               "a padded column holds whole vectors");
 
-// The seeds of rows 0..784 (and beyond, row 784's) into column[0..],
-// Seed_group vectors of rows interleaved, for the reason W1_seeds gives.
-inline constexpr int Seed_group = 4;
+// (W1 filling's, below: the seeds of rows 0..784 into column[0..].)
 template <class T>
-QUORBEL_SCHEDULED void Skew_seeds(T* column, T A, T B) {
-    constexpr int Lanes = L<T>;
-    static_assert((Y_max / (Seed_group * Lanes) + 1) * Seed_group * Lanes <= Skew_work<T>::Rows, "the column holds every group");
-    for (int i0 = 0; i0 <= Y_max; i0 += Seed_group * Lanes) {
-        V<T> seeds[Seed_group];
-#pragma GCC unroll 4
-        for (int g = 0; g < Seed_group; ++g) seeds[g] = Seed_lanes<T>(Rows_from<T>(i0 + g * Lanes), A, B);
-#pragma GCC unroll 4
-        for (int g = 0; g < Seed_group; ++g) Store(column + i0 + g * Lanes, seeds[g]);
-    }
-}
+QUORBEL_SCHEDULED void W1_seeds(T* column, T A, T B);
 
 template <class T>
 void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
     Skew_work<T> work;
-    Skew_seeds<T>(work.column + Skew_work<T>::Front, A, B);
+    W1_seeds<T>(work.column + Skew_work<T>::Front, A, B);
     work.Form_inputs(y);
     static constexpr void (*pass_of[Skew_blocks])(Skew_work<T>&, bool, int, T, T*) = {
         &Skew_pass_of<T, 1>
