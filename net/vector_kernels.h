@@ -798,19 +798,79 @@ template <int W>
     }
 }
 
+// With 64-byte registers, pixels p0 .. p0 + 31 of all the Stored_images
+// records at once: register m holds those of records m and m + 16, so that
+// after Turn_bytes's four rounds its blocks are pixels p0 + m and p0 + 16 + m
+// of images 0..15, then the same of images 16..31. Two registers' blocks, put
+// together, are then two whole rows of the turned bytes (64 bytes, one store)
+// where Turn_bytes stores blocks of 16 bytes, each taken from its register:
+// the turn takes a little more than half the time. The same bytes of the
+// records `ahead` (unless nullptr) are asked for meanwhile.
+template <int W>
+[[gnu::always_inline]] inline void Turn_32_pixels(const std::uint8_t* const* records, const std::uint8_t* const* ahead,
+                                                  int p0, std::uint8_t* turned) {
+    static_assert(W == 64 && Stored_images == 32, "two records' 32 pixels fill a register");
+    typedef typename Byte_vector<W>::V B;
+    typedef std::uint64_t Q __attribute__((vector_size(64)));
+    B rows[16];
+#pragma GCC unroll 16
+    for (int m = 0; m < 16; ++m) {
+#if defined(__AVX512F__)
+        // (GCC 12 joins two halves copied in through memory, which waits on the
+        // stores; the masked forms, as the plain ones read an undefined register)
+        const __m512i two = _mm512_maskz_inserti64x4(0xff, _mm512_maskz_loadu_epi64(0x0f, records[m] + p0),
+                                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(records[m + 16] + p0)), 1);
+        std::memcpy(&rows[m], &two, sizeof two);
+#else
+        std::memcpy(&rows[m], records[m] + p0, 32);
+        std::memcpy(reinterpret_cast<std::uint8_t*>(&rows[m]) + 32, records[m + 16] + p0, 32);
+#endif
+    }
+    if (ahead)
+#pragma GCC unroll 32
+        for (int m = 0; m < Stored_images; ++m) __builtin_prefetch(ahead[m] + p0, 0, 3);
+#pragma GCC unroll 4
+    for (int round = 0; round < 4; ++round) {
+        B next[16];
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k)
+            Interleave<W>(rows[k], rows[k + 8], next[2 * k], next[2 * k + 1], std::make_index_sequence<W>{});
+#pragma GCC unroll 16
+        for (int k = 0; k < 16; ++k) rows[k] = next[k];
+    }
+#pragma GCC unroll 8
+    for (int c = 0; c < 16; c += 2) {
+        Q a, b;
+        std::memcpy(&a, &rows[c], sizeof a);
+        std::memcpy(&b, &rows[c + 1], sizeof b);
+        const Q near = __builtin_shufflevector(a, b, 0, 1, 4, 5, 8, 9, 12, 13);   // pixels p0 + c, p0 + c + 1
+        const Q far = __builtin_shufflevector(a, b, 2, 3, 6, 7, 10, 11, 14, 15);  // and 16 on
+        std::memcpy(turned + (p0 + c) * Stored_images, &near, sizeof near);
+        std::memcpy(turned + (p0 + 16 + c) * Stored_images, &far, sizeof far);
+    }
+}
+
 // The bytes of pixels 1..784 of Stored_images records, turned: pixel i of
 // records[m] at turned[i * Stored_images + m]. Each record is read from its
 // start to its end in runs of the register's width; the last pixels, fewer
-// than a register, 16 at a time. The records `ahead` (the group after the
-// next, or nullptr) are asked for in the same runs: spread over the turn, the
-// processor takes them in as it goes, where asked for all at once many of
-// them would wait or be dropped.
+// than a register, 16 at a time. With 64-byte registers, in runs of 32 from
+// pixel 0 instead (which no input takes), so that each pair of rows is one
+// aligned store, and the last 32 pixels again, the run before having turned
+// some of them already. The records `ahead` (the group after the next, or
+// nullptr) are asked for in the same runs, a line of each at a time: spread
+// over the turn, the processor takes them in as it goes, where asked for all
+// at once many of them would wait or be dropped.
 inline void Stored_bytes(const std::uint8_t* const* records, const std::uint8_t* const* ahead, std::uint8_t* turned) {
     constexpr int W = QUORBEL_VECTOR_BYTES;
     static_assert(Y_max % 16 == 0, "the pixels fill whole blocks of 16");
+#if QUORBEL_VECTOR_BYTES == 64
+    for (int p0 = 0; p0 + 31 < Y_max; p0 += 32) Turn_32_pixels<W>(records, p0 % 64 == 0 ? ahead : nullptr, p0, turned);
+    Turn_32_pixels<W>(records, ahead, Y_max - 31, turned);
+#else
     int p0 = 1;
     for (; p0 + W - 1 <= Y_max; p0 += W) Turn_bytes<W>(records, ahead, p0, turned);
     for (; p0 <= Y_max; p0 += 16) Turn_bytes<16>(records, ahead, p0, turned);
+#endif
     if (ahead)  // a record's last line, where its start lies late in its first one
         for (int m = 0; m < Stored_images; ++m) __builtin_prefetch(ahead[m] + Y_max, 0, 3);
 }

@@ -69,8 +69,9 @@ struct Vector_kernels {
     // Stored_sums_images takes them in, in one run. 785 * P values.
     void (*Stored_pack)(const double* w1, int P, T* packed);
     // The bytes of Stored_images images (records[m]) pixel by pixel:
-    // turned[i * Stored_images + m] = records[m][i] for i = 1..784; the
-    // records ahead[m] (unless ahead is nullptr) asked for from memory meanwhile.
+    // turned[i * Stored_images + m] = records[m][i] for i = 1..784 (row 0,
+    // which no input takes, may be written too); the records ahead[m] (unless
+    // ahead is nullptr) asked for from memory meanwhile.
     void (*Stored_bytes)(const std::uint8_t* const* records, const std::uint8_t* const* ahead, std::uint8_t* turned);
     // Their inputs, as Input forms them, input i being pixel rows[i] (the
     // T-pattern's order, or i) and input 0 being 1: y[i * Stored_images + m].
