@@ -875,13 +875,19 @@ inline void Stored_bytes(const std::uint8_t* const* records, const std::uint8_t*
         for (int m = 0; m < Stored_images; ++m) __builtin_prefetch(ahead[m] + Y_max, 0, 3);
 }
 
-// The inputs of L images from their L bytes, as Input_lanes forms them. In
-// double on AVX-512 without the two products: b / 255 is 0.bbbb... in base
-// 256, so the integer whose eight bytes are all b is b / 255 * 2^64 less a
-// fraction below one. Converted, it is rounded once, as the quotient is, and
-// to the same double: its last 11 bits, where the rounding falls, hold b's
-// bits below its top one, so it lies at no halfway point, nor does a fraction
-// below one carry it past one. Scaled by 2^-64 (exact), it is b * Hi + b * Lo.
+// The inputs of L images from their L bytes, as Input_lanes forms them. On
+// AVX-512 without the two products: b / 255 is 0.bbbb... in base 256, so the
+// integer whose eight (four) bytes are all b is b / 255 * 2^64 (2^32) less
+// b / 255, a fraction of at most one. In double the eight-byte integer,
+// converted, is rounded once, as the quotient is, and to the same double: its
+// last 11 bits, where the rounding falls, hold b's bits below its top one, so
+// it lies at no halfway point, nor does a fraction below one carry it past
+// one. In float the four-byte integer of a b from 2^t up to 2^(t + 1) has 25 +
+// t bits, and the t + 1 bits that the rounding drops are b itself: at least
+// half of the last kept bit, so the quotient, a little more, rounds up, and
+// the integer converted rounding up is the quotient rounded (b = 0 gives 0,
+// and 255 the quotient 2^32 itself). Scaled by 2^-64 or 2^-32 (exact), it is
+// b * Hi + b * Lo.
 template <class T>
 [[gnu::always_inline]] inline V<T> Turned_inputs(const std::uint8_t* bytes) {
 #if defined(__AVX512DQ__) && defined(__AVX512BW__) && QUORBEL_VECTOR_BYTES == 64
@@ -897,6 +903,18 @@ template <class T>
         const __m512d converted = _mm512_cvtepu64_pd(spread);
         std::memcpy(&b, &converted, sizeof b);
         return b * Splat<T>(0x1p-64);
+    } else {
+        constexpr int every_byte = 0x01010101;
+        // Each 16 bytes hold the sixteen bytes; lane l takes byte l four times.
+        const __m512i spread = _mm512_shuffle_epi8(
+            _mm512_maskz_broadcast_i32x4(0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))),
+            _mm512_set_epi32(15 * every_byte, 14 * every_byte, 13 * every_byte, 12 * every_byte, 11 * every_byte,
+                             10 * every_byte, 9 * every_byte, 8 * every_byte, 7 * every_byte, 6 * every_byte,
+                             5 * every_byte, 4 * every_byte, 3 * every_byte, 2 * every_byte, every_byte, 0));
+        V<T> b;
+        const __m512 converted = _mm512_maskz_cvt_roundepu32_ps(0xffff, spread, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+        std::memcpy(&b, &converted, sizeof b);
+        return b * Splat<T>(0x1p-32f);
     }
 #endif
     return Input_lanes<T>(bytes);
