@@ -765,9 +765,24 @@ template <int W, std::size_t... I>
     high = __builtin_shufflevector(a, b, Interleave_lane<W>(I, 1)...);
 }
 
-// Pixels p0 .. p0 + W - 1 of the Stored_images records into turned[p *
-// Stored_images + m]. A round takes row k and row k + 8 to rows 2k and 2k + 1,
+// Each block of 16 bytes of rows[0..15] turned: byte b of row r's block to
+// byte r of row b's. A round takes row k and row k + 8 to rows 2k and 2k + 1,
 // which moves the bits of (row, byte) one place round; four rounds swap them.
+template <int W>
+[[gnu::always_inline]] inline void Turn_blocks(typename Byte_vector<W>::V (&rows)[16]) {
+#pragma GCC unroll 4
+    for (int round = 0; round < 4; ++round) {
+        typename Byte_vector<W>::V next[16];
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k)
+            Interleave<W>(rows[k], rows[k + 8], next[2 * k], next[2 * k + 1], std::make_index_sequence<W>{});
+#pragma GCC unroll 16
+        for (int k = 0; k < 16; ++k) rows[k] = next[k];
+    }
+}
+
+// Pixels p0 .. p0 + W - 1 of the Stored_images records into turned[p *
+// Stored_images + m], 16 records at a time.
 // The same bytes of the records `ahead` (unless nullptr) are asked for meanwhile.
 template <int W>
 [[gnu::always_inline]] inline void Turn_bytes(const std::uint8_t* const* records, const std::uint8_t* const* ahead,
@@ -780,15 +795,7 @@ template <int W>
         if (ahead)
 #pragma GCC unroll 16
             for (int m = 0; m < 16; ++m) __builtin_prefetch(ahead[h + m] + p0, 0, 3);
-#pragma GCC unroll 4
-        for (int round = 0; round < 4; ++round) {
-            B next[16];
-#pragma GCC unroll 8
-            for (int k = 0; k < 8; ++k)
-                Interleave<W>(rows[k], rows[k + 8], next[2 * k], next[2 * k + 1], std::make_index_sequence<W>{});
-#pragma GCC unroll 16
-            for (int k = 0; k < 16; ++k) rows[k] = next[k];
-        }
+        Turn_blocks<W>(rows);
         // Block q of row c: pixel p0 + 16q + c of images h .. h + 15.
 #pragma GCC unroll 16
         for (int c = 0; c < 16; ++c)
@@ -800,7 +807,7 @@ template <int W>
 
 // With 64-byte registers, pixels p0 .. p0 + 31 of all the Stored_images
 // records at once: register m holds those of records m and m + 16, so that
-// after Turn_bytes's four rounds its blocks are pixels p0 + m and p0 + 16 + m
+// after Turn_blocks its blocks are pixels p0 + m and p0 + 16 + m
 // of images 0..15, then the same of images 16..31. Two registers' blocks, put
 // together, are then two whole rows of the turned bytes (64 bytes, one store)
 // where Turn_bytes stores blocks of 16 bytes, each taken from its register:
@@ -829,15 +836,7 @@ template <int W>
     if (ahead)
 #pragma GCC unroll 32
         for (int m = 0; m < Stored_images; ++m) __builtin_prefetch(ahead[m] + p0, 0, 3);
-#pragma GCC unroll 4
-    for (int round = 0; round < 4; ++round) {
-        B next[16];
-#pragma GCC unroll 8
-        for (int k = 0; k < 8; ++k)
-            Interleave<W>(rows[k], rows[k + 8], next[2 * k], next[2 * k + 1], std::make_index_sequence<W>{});
-#pragma GCC unroll 16
-        for (int k = 0; k < 16; ++k) rows[k] = next[k];
-    }
+    Turn_blocks<W>(rows);
 #pragma GCC unroll 8
     for (int c = 0; c < 16; c += 2) {
         Q a, b;
