@@ -528,18 +528,26 @@ struct Part_sums {
     }
 };
 
+// Where a sweep of a test image takes input i: from the inputs in stored
+// order, x[rows[i]] (the T-pattern's order), or from x[i] when that order is
+// the stored one, which spares each row a read: a float row's reads, more
+// than its additions, bound the sweep. The first sweep also leaves each input
+// in Y.
+enum class Test_inputs { Gathered_into_Y, Gathered, In_order_into_Y, In_order };
+
 // One sweep of a test image's sums: a chain of 785 additions for each whole
-// vector, the part and the rest, input i being the pixel rows[i] of x (the
-// T-pattern's order), into sums[0 .. Whole L + Part + Rest - 1]. The first
-// sweep also stores each input, as a double, into Y.
-template <class T, int Whole, int Part, int Rest, bool Inputs>
+// vector, the part and the rest, input i taken from x as From says, into
+// sums[0 .. Whole L + Part + Rest - 1].
+template <class T, int Whole, int Part, int Rest, Test_inputs From>
 void Stored_test_sweep(const T* x, const std::int16_t* rows, const T* w, T* sums, double* Y) {
+    constexpr bool in_order = From == Test_inputs::In_order_into_Y || From == Test_inputs::In_order;
+    constexpr bool into_Y = From == Test_inputs::Gathered_into_Y || From == Test_inputs::In_order_into_Y;
     V<T> acc[Whole > 0 ? Whole : 1] = {};
     Part_sums<T, Part> part{{}, w + (Y_max + 1) * Whole * L<T>};
     Part_sums<T, Rest> rest{{}, part.w + (Y_max + 1) * Part};
     const auto row = [&](int i) [[gnu::always_inline]] {
-        const T xi = x[rows[i]];
-        if constexpr (Inputs) Y[i] = xi;
+        const T xi = in_order ? x[i] : x[rows[i]];
+        if constexpr (into_Y) Y[i] = xi;
         const V<T> yi = Splat<T>(xi);
 #pragma GCC unroll 8
         for (int k = 0; k < Whole; ++k) acc[k] = yi * Load(w + k * L<T>) + acc[k];
@@ -561,25 +569,25 @@ void Stored_test_sweep(const T* x, const std::int16_t* rows, const T* w, T* sums
     rest.Store(sums + Whole * L<T> + Part);
 }
 
-template <class T, int Part, int Rest, bool Inputs, std::size_t... Whole>
+template <class T, int Part, int Rest, Test_inputs From, std::size_t... Whole>
 constexpr auto Stored_test_sweep_table(std::index_sequence<Whole...>) {
-    return std::array{&Stored_test_sweep<T, static_cast<int>(Whole), Part, Rest, Inputs>...};
+    return std::array{&Stored_test_sweep<T, static_cast<int>(Whole), Part, Rest, From>...};
 }
 
 // The sweep kernel of Whole (0 to 8) whole vectors, a part of Part lanes (0 or
 // a power of two below L) and a rest of Rest (0 or a power of two below Part).
-template <class T, bool Inputs, int Part, int Rest = 0>
+template <class T, Test_inputs From, int Part, int Rest = 0>
 auto Stored_test_sweep_with(int Whole, int rest) {
-    static constexpr auto table = Stored_test_sweep_table<T, Part, Rest, Inputs>(std::make_index_sequence<9>{});
+    static constexpr auto table = Stored_test_sweep_table<T, Part, Rest, From>(std::make_index_sequence<9>{});
     if constexpr (2 * Rest < Part)
-        if (rest != Rest) return Stored_test_sweep_with<T, Inputs, Part, Rest == 0 ? 1 : 2 * Rest>(Whole, rest);
+        if (rest != Rest) return Stored_test_sweep_with<T, From, Part, Rest == 0 ? 1 : 2 * Rest>(Whole, rest);
     return table[Whole];
 }
-template <class T, bool Inputs, int Part = 0>
+template <class T, Test_inputs From, int Part = 0>
 auto Stored_test_sweep_of(const Test_sweep<T>& sweep) {
     if constexpr (2 * Part < L<T>)
-        if (sweep.Part != Part) return Stored_test_sweep_of<T, Inputs, Part == 0 ? 1 : 2 * Part>(sweep);
-    return Stored_test_sweep_with<T, Inputs, Part>(sweep.Whole, sweep.Rest);
+        if (sweep.Part != Part) return Stored_test_sweep_of<T, From, Part == 0 ? 1 : 2 * Part>(sweep);
+    return Stored_test_sweep_with<T, From, Part>(sweep.Whole, sweep.Rest);
 }
 
 // The ten sums over j = 0..P in order of hidden[j] * w2[j][k] in T, rows of
@@ -626,7 +634,11 @@ void Stored_test_image(const Stored_test_data<T>& test, const std::uint8_t* reco
     Store(sums + (P - 1) / Lanes * Lanes, V<T>{});  // the lanes of fh's last vector beyond P
     Even_sweeps<T>(P, [&](int j, int K, int n) {
         const Test_sweep<T> sweep(K, n);
-        const auto kernel = j == 0 ? Stored_test_sweep_of<T, true>(sweep) : Stored_test_sweep_of<T, false>(sweep);
+        const auto kernel = test.in_stored_order
+                                ? (j == 0 ? Stored_test_sweep_of<T, Test_inputs::In_order_into_Y>(sweep)
+                                          : Stored_test_sweep_of<T, Test_inputs::In_order>(sweep))
+                                : (j == 0 ? Stored_test_sweep_of<T, Test_inputs::Gathered_into_Y>(sweep)
+                                          : Stored_test_sweep_of<T, Test_inputs::Gathered>(sweep));
         kernel(x, test.rows, test.w1 + static_cast<std::ptrdiff_t>(j) * (Y_max + 1), sums + j, Y);
     });
     // fh: ((S - min) / (max - min) - 0.5) - mean, as portable::Fh.

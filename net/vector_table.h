@@ -48,6 +48,7 @@ struct Stored_test_data {
     static constexpr int Columns = (P_limit + 15) / 16 * 16;
     int P;
     std::int16_t rows[Y_max + 1];  // input i is the image's pixel rows[i]: the T-pattern's order
+    bool in_stored_order;          // rows[i] = i for every i (the T-pattern of the research's data)
     alignas(64) T w1[(Y_max + 1) * Columns];
     // fh's maximum, minimum and mean of neuron j at [j - 1]; beyond P 1, 0 and 0.
     alignas(64) T fh_max[Columns];

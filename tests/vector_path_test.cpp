@@ -398,9 +398,24 @@ TYPED_TEST(Vector_path, StoredMatrixTestIsTheScalarPass) {
     std::vector<Image_record> images = {this->Random_image(), this->Random_image(), this->Random_image()};
     images[1].fill(255);
     images[1][0] = 1;
-    for (int P : {1, 7, 13, 16, 17, 25, 65, 129, 200}) {
-        SCOPED_TRACE(P);
-        this->Prepare(P, true);
+    // The T-pattern of the research's data keeps the stored order, which the
+    // sweeps then read without the pattern's rows; any other takes them, even
+    // one that keeps the stored order but for its last pixel, pixel 1 again (a
+    // pattern may take a pixel twice).
+    enum class Pattern { Shuffled, Stored_order, Last_is_first };
+    struct Case {
+        int P;
+        Pattern pattern;
+    };
+    std::vector<Case> cases;
+    for (Pattern pattern : {Pattern::Shuffled, Pattern::Stored_order})
+        for (int P : {1, 7, 13, 16, 17, 25, 65, 129, 200}) cases.push_back({P, pattern});
+    for (int P : {25, 200}) cases.push_back({P, Pattern::Last_is_first});
+    for (const Case& c : cases) {
+        const int P = c.P;
+        SCOPED_TRACE(testing::Message() << "P " << P << ", pattern " << static_cast<int>(c.pattern));
+        this->Prepare(P, c.pattern == Pattern::Shuffled);
+        if (c.pattern == Pattern::Last_is_first) s.T_pattern[Y_max] = s.T_pattern[1];
         this->Stale_columns_beyond_P();
         this->Random_W2();
         std::vector<Result> scalar;
