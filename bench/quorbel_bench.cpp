@@ -594,14 +594,19 @@ void BM_store_w1(benchmark::State& state) {
 
 // Reading W1's 785 P weights as T, packed one after the other, again and again
 // (as each test image reads them): the fastest any stored-matrix pass can
-// take in its weights, from the cache they fit in.
+// take in its weights, from the cache they fit in. A pass reads them N_test
+// times, as a test does, and counts their mean: the quickest single read of
+// many, taken alone, came 20-30 % below what reads in a row sustain, and
+// below the stored-matrix sweeps themselves, which read them at that rate.
 template <class T>
 void BM_vector_read_w1(benchmark::State& state) {
     const int P = static_cast<int>(state.range(0));
     const auto& k = Vectors<T>().kernels;
     const int count = Padded((Y_max + 1) * P, 4 * k.lanes);
     std::vector<T> values(count, T(0.25));
-    const double best = Best_pass(state, [&] { benchmark::DoNotOptimize(k.read(values.data(), count)); });
+    const double best = Best_pass(state, [&] {
+        for (int n = 0; n < N_test; ++n) benchmark::DoNotOptimize(k.read(values.data(), count));
+    }) / N_test;
     double cost = 0;
     Report_kernel(state, best, count, cost);
     const std::pair<int, int> key{static_cast<int>(sizeof(T)), P};
