@@ -1816,18 +1816,21 @@ inline constexpr int W1_piece = L<double>;
 using Piece = Lanes_of<double>::V;
 
 // Doubles H * D .. H * D + D - 1 of a vector of T widened (exact). GCC 12
-// splits the widening of half an AVX-512 vector of floats, so there the whole
-// vector is widened at once; narrower units widen the half they need, since a
-// whole one is wider than their registers.
+// splits the widening of half an AVX-512 vector of floats written as a
+// shuffle, and widens a whole one through the stack (two stores and loads of
+// a register per half: as many as W1's own stores), so there the half is
+// taken and widened by the instructions themselves; narrower units widen the
+// half they need.
 template <int H, class T, std::size_t... l>
 [[gnu::always_inline]] inline Piece Piece_of(V<T> v, std::index_sequence<l...>) {
     if constexpr (sizeof(T) == sizeof(double)) {
         return v;
+#if defined(__AVX512F__) && QUORBEL_VECTOR_BYTES == 64
     } else if constexpr (QUORBEL_VECTOR_BYTES == 64) {
-        const typename Lanes_of<T>::Stored wide = __builtin_convertvector(v, typename Lanes_of<T>::Stored);
-        Piece piece;
-        std::memcpy(&piece, reinterpret_cast<const char*>(&wide) + H * sizeof piece, sizeof piece);
-        return piece;
+        // (masked with every lane on: the unmasked forms' undefined passthrough warns in GCC 12)
+        const __m256 half = __builtin_shufflevector(v, v, (H * W1_piece + l)...);
+        return (Piece)_mm512_maskz_cvtps_pd(0xff, half);
+#endif
     } else {
         return __builtin_convertvector(__builtin_shufflevector(v, v, (H * W1_piece + l)...), Piece);
     }
