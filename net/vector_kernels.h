@@ -1961,6 +1961,69 @@ template <class T, int K, bool From_seed, bool Whole, bool All>
     }
 }
 
+#if QUORBEL_VECTOR_BYTES == 64
+// AVX-512's eight rows H * 8 .. H * 8 + 7 of four columns of a chain (one of
+// its vectors in double, half of one in float) as half rows: after one round
+// of in-lane and one of two-source shuffles, h[q] holds columns 0..3 of row q
+// (its low half) and of row q + 4 (its high half).
+template <int H, class T>
+[[gnu::always_inline]] inline void Store_quarter(const V<T> (&columns)[4], double* row) {
+    Piece m[4];
+#pragma GCC unroll 4
+    for (int t = 0; t < 4; ++t) m[t] = Piece_of<H, T>(columns[t], std::make_index_sequence<W1_piece>{});
+    const Piece even01 = __builtin_shufflevector(m[0], m[1], 0, 8, 2, 10, 4, 12, 6, 14);
+    const Piece odd01 = __builtin_shufflevector(m[0], m[1], 1, 9, 3, 11, 5, 13, 7, 15);
+    const Piece even23 = __builtin_shufflevector(m[2], m[3], 0, 8, 2, 10, 4, 12, 6, 14);
+    const Piece odd23 = __builtin_shufflevector(m[2], m[3], 1, 9, 3, 11, 5, 13, 7, 15);
+    const Piece h[4] = {__builtin_shufflevector(even01, even23, 0, 1, 8, 9, 4, 5, 12, 13),
+                        __builtin_shufflevector(odd01, odd23, 0, 1, 8, 9, 4, 5, 12, 13),
+                        __builtin_shufflevector(even01, even23, 2, 3, 10, 11, 6, 7, 14, 15),
+                        __builtin_shufflevector(odd01, odd23, 2, 3, 10, 11, 6, 7, 14, 15)};
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+        const Half_piece low = Half_of<0, Piece>(h[q]), high = Half_of<1, Piece>(h[q]);
+        std::memcpy(row + static_cast<std::ptrdiff_t>(H * 8 + q) * P_limit, &low, sizeof low);
+        std::memcpy(row + static_cast<std::ptrdiff_t>(H * 8 + q + 4) * P_limit, &high, sizeof high);
+    }
+}
+
+// The K chains of a whole group through its whole blocks of D = 8 columns
+// from column j on, four columns at a time; returns the column after them.
+// Every chain takes each column's step before any takes the next, so that K
+// steps are in flight where W1_group_block's chains each wait on their own;
+// and each four columns are turned and stored as soon as they are formed, so
+// that the tiles of the K chains fit the registers. A function of its own: in
+// W1_group's, with the shuffles of the other blocks, the chains spill.
+template <class T, int K>
+[[gnu::noinline]] QUORBEL_SCHEDULED int W1_group_quarters(V<T> (&chains)[K], V<T> rv, int j, int P, double* group) {
+    V<T> w[K];
+#pragma GCC unroll 8
+    for (int k = 0; k < K; ++k) w[k] = chains[k];
+    for (; j + W1_piece <= P; j += W1_piece) {
+#pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half) {
+            V<T> columns[K][4];
+#pragma GCC unroll 4
+            for (int t = 0; t < 4; ++t)
+#pragma GCC unroll 8
+                for (int k = 0; k < K; ++k) {
+                    w[k] = Step_lanes<T>(w[k], rv);
+                    columns[k][t] = w[k];
+                }
+#pragma GCC unroll 8
+            for (int k = 0; k < K; ++k) {
+                double* rows = group + static_cast<std::ptrdiff_t>(k * L<T>) * P_limit + j + 4 * half;
+                Store_quarter<0, T>(columns[k], rows);
+                if constexpr (L<T> == 2 * W1_piece) Store_quarter<1, T>(columns[k], rows);
+            }
+        }
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < K; ++k) chains[k] = w[k];
+    return j;
+}
+#endif
+
 // The rows of one group, from their seeds through column P. Scheduled as the
 // seeds are: the steps of the K chains interleave with one another and with
 // the transpositions, where as written each chain's steps wait on each other.
@@ -1974,6 +2037,9 @@ QUORBEL_SCHEDULED void W1_group(const T* group_seeds, T r, int P, double* group,
     if (P >= D) W1_group_block<T, K, true, true, All>(w, rv, 0, D, group, rows);
     else W1_group_block<T, K, true, false, All>(w, rv, 0, P, group, rows);
     int j = D;
+#if QUORBEL_VECTOR_BYTES == 64
+    if constexpr (All) j = W1_group_quarters<T, K>(w, rv, j, P, group);
+#endif
     for (; j + D <= P; j += D) W1_group_block<T, K, false, true, All>(w, rv, j, D, group, rows);
     if (j < P) W1_group_block<T, K, false, false, All>(w, rv, j, P - j, group, rows);
 }
@@ -1981,14 +2047,14 @@ QUORBEL_SCHEDULED void W1_group(const T* group_seeds, T r, int P, double* group,
 template <class T>
 void W1_rows(const T* seeds, T r, int P, double* w1) {
     constexpr int Lanes = L<T>;
-    // Chains in flight, 64 rows of doubles with AVX-512: a step waits 8 cycles
-    // for the one before (two products and a difference), so that eight
-    // vectors of them keep the multipliers busy; the others' transpositions
-    // and stores fill the gaps. Half as many rows in float, whose chains each
-    // take twice the transpositions, and in the 16 registers of the narrower
-    // sets: more spill (measured). Every group but the last has all its rows,
-    // unchecked.
-    constexpr int Rows = QUORBEL_VECTOR_BYTES == 64 && sizeof(T) == 8 ? 64 : 32;
+    // Chains in flight: a step waits 8 cycles for the one before (two products
+    // and a difference), and the transpositions and stores of the others fill
+    // the gaps. With AVX-512, 48 rows (six vectors of doubles, three of
+    // floats), whose quarter blocks (W1_group_quarters) fit its 32 registers:
+    // 64 rows of doubles or 64 of floats spill there, 32 wait on their steps
+    // (measured). 32 rows in the 16 registers of the narrower sets: more
+    // spill. Every group but the last has all its rows, unchecked.
+    constexpr int Rows = QUORBEL_VECTOR_BYTES == 64 ? 48 : 32;
     constexpr int K = Rows / Lanes < 8 ? Rows / Lanes : 8;
     int i0 = 0;
     for (; i0 + K * Lanes <= Y_max + 1; i0 += K * Lanes)
