@@ -1988,18 +1988,20 @@ template <int H, class T>
 }
 
 // The K chains of a whole group through its whole blocks of D = 8 columns
-// from column j on, four columns at a time; returns the column after them.
+// from column j on up to column `end`, four columns at a time; returns the
+// column after them. The first column is the chains themselves when
+// From_seed (the first block alone), otherwise one step on.
 // Every chain takes each column's step before any takes the next, so that K
 // steps are in flight where W1_group_block's chains each wait on their own;
 // and each four columns are turned and stored as soon as they are formed, so
 // that the tiles of the K chains fit the registers. A function of its own: in
 // W1_group's, with the shuffles of the other blocks, the chains spill.
-template <class T, int K>
-[[gnu::noinline]] QUORBEL_SCHEDULED int W1_group_quarters(V<T> (&chains)[K], V<T> rv, int j, int P, double* group) {
+template <class T, int K, bool From_seed>
+[[gnu::noinline]] QUORBEL_SCHEDULED int W1_group_quarters(V<T> (&chains)[K], V<T> rv, int j, int end, double* group) {
     V<T> w[K];
 #pragma GCC unroll 8
     for (int k = 0; k < K; ++k) w[k] = chains[k];
-    for (; j + W1_piece <= P; j += W1_piece) {
+    for (; j + W1_piece <= end; j += W1_piece) {
 #pragma GCC unroll 2
         for (int half = 0; half < 2; ++half) {
             V<T> columns[K][4];
@@ -2007,7 +2009,7 @@ template <class T, int K>
             for (int t = 0; t < 4; ++t)
 #pragma GCC unroll 8
                 for (int k = 0; k < K; ++k) {
-                    w[k] = Step_lanes<T>(w[k], rv);
+                    if (!(From_seed && half == 0 && t == 0)) w[k] = Step_lanes<T>(w[k], rv);
                     columns[k][t] = w[k];
                 }
 #pragma GCC unroll 8
@@ -2034,12 +2036,19 @@ QUORBEL_SCHEDULED void W1_group(const T* group_seeds, T r, int P, double* group,
     V<T> w[K];
 #pragma GCC unroll 8
     for (int k = 0; k < K; ++k) w[k] = Load(group_seeds + k * L<T>);
-    if (P >= D) W1_group_block<T, K, true, true, All>(w, rv, 0, D, group, rows);
-    else W1_group_block<T, K, true, false, All>(w, rv, 0, P, group, rows);
-    int j = D;
+    int j = 0;
 #if QUORBEL_VECTOR_BYTES == 64
-    if constexpr (All) j = W1_group_quarters<T, K>(w, rv, j, P, group);
+    if constexpr (All)
+        if (P >= D) {
+            W1_group_quarters<T, K, true>(w, rv, 0, D, group);
+            j = W1_group_quarters<T, K, false>(w, rv, D, P, group);
+        }
 #endif
+    if (j == 0) {
+        if (P >= D) W1_group_block<T, K, true, true, All>(w, rv, 0, D, group, rows);
+        else W1_group_block<T, K, true, false, All>(w, rv, 0, P, group, rows);
+        j = D;
+    }
     for (; j + D <= P; j += D) W1_group_block<T, K, false, true, All>(w, rv, j, D, group, rows);
     if (j < P) W1_group_block<T, K, false, false, All>(w, rv, j, P - j, group, rows);
 }
