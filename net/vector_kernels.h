@@ -265,13 +265,22 @@ template <class T>
     return __builtin_convertvector(n, V<T>);
 }
 
-// quorbel_seed: A * sin(((i / 784) * pi) / B) for the rows of each lane.
+// quorbel_seed: A * sin(((i / 784) * pi) / B) for the rows of each lane, in
+// two halves as W1_seed_angle and W1_seed_from_angle: the angle before its
+// division by B, which is the same for every A and B, and the seed from it.
 template <class T>
-[[gnu::always_inline]] inline V<T> Seed_lanes(Int<T> rows, T A, T B) {
-    V<T> angle = Converted<T>(rows) / Splat<T>(784);
-    angle = angle * Splat<T>(Lanes_of<T>::Pi);
+[[gnu::always_inline]] inline V<T> Seed_angle_lanes(Int<T> rows) {
+    const V<T> angle = Converted<T>(rows) / Splat<T>(784);
+    return angle * Splat<T>(Lanes_of<T>::Pi);
+}
+template <class T>
+[[gnu::always_inline]] inline V<T> Seed_from_angle(V<T> angle, T A, T B) {
     angle = angle / Splat<T>(B);
     return Splat<T>(A) * Sin_lanes<T>(angle);
+}
+template <class T>
+[[gnu::always_inline]] inline V<T> Seed_lanes(Int<T> rows, T A, T B) {
+    return Seed_from_angle<T>(Seed_angle_lanes<T>(rows), A, B);
 }
 
 // quorbel_step: 1 - (r * w) * w.
@@ -1789,15 +1798,35 @@ void Train_steps(const Training_run<T>& run) {
 // keep its units busy. Five in AVX-512's 32 registers, where four left them
 // waiting and six spill (measured); four in the 16 of the narrower sets,
 // which spill already.
+// In double, the angles of the rows are formed once, by Seed_angle_lanes: a
+// vector division of doubles is the slowest of a seed's operations, and one
+// of its two is the same in every filling. Float's divisions are cheap, and
+// its seeds took longer from the angles in memory (measured).
 inline constexpr int Seed_vectors = QUORBEL_VECTOR_BYTES == 64 ? 5 : 4;
+template <class T>
+struct Seed_angles {
+    static_assert(Vector_column_rows % L<T> == 0, "the angles fill whole vectors");
+    alignas(64) T angle[Vector_column_rows];
+    Seed_angles() {
+        for (int i0 = 0; i0 < Vector_column_rows; i0 += L<T>) Store(angle + i0, Seed_angle_lanes<T>(Rows_from<T>(i0)));
+    }
+};
 template <class T>
 QUORBEL_SCHEDULED void W1_seeds(T* column, T A, T B) {
     constexpr int Rows = Seed_vectors * L<T>;
     static_assert((Y_max / Rows + 1) * Rows <= Vector_column_rows, "the column holds the last seeds");
+    const T* angles = nullptr;
+    if constexpr (sizeof(T) == sizeof(double)) {
+        static const Seed_angles<T> table;
+        angles = table.angle;
+    }
     for (int i0 = 0; i0 <= Y_max; i0 += Rows) {
         V<T> seeds[Seed_vectors];
 #pragma GCC unroll 8
-        for (int k = 0; k < Seed_vectors; ++k) seeds[k] = Seed_lanes<T>(Rows_from<T>(i0 + k * L<T>), A, B);
+        for (int k = 0; k < Seed_vectors; ++k) {
+            if constexpr (sizeof(T) == sizeof(double)) seeds[k] = Seed_from_angle<T>(Load(angles + i0 + k * L<T>), A, B);
+            else seeds[k] = Seed_lanes<T>(Rows_from<T>(i0 + k * L<T>), A, B);
+        }
 #pragma GCC unroll 8
         for (int k = 0; k < Seed_vectors; ++k) Store(column + i0 + k * L<T>, seeds[k]);
     }
