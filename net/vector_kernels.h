@@ -1449,8 +1449,133 @@ QUORBEL_SCHEDULED void Walk_seeds(int i0, T A, T B, V<T> (&w)[Walk_vectors]) {
     for (int v = 0; v < Walk_vectors; ++v) w[v] = Seed_lanes<T>(Rows_from<T>(i0 + v * L<T>), A, B);
 }
 
+// Skewed walks, for P of Skewed_walk_from<T> and more: the rows of a walk
+// side by side as in Walk, but no tile turned. Vector v's lane q holds row
+// i0 + R (L - 1 - q) + v, so that each lane's R rows follow one another and
+// lane q - 1 takes the next R. Lane q steps neuron t - K (L - 1 - q) at step t:
+// a neuron's sum enters lane L - 1 from `sums`, adds the R terms of its lane
+// in row order, and moves down one lane every K steps, leaving lane 0 with the
+// walk's rows added. The K sums vectors (one per step modulo K) are K
+// independent chains of adds, which is what keeps the adds' latency (R of
+// them and a shift per K steps) below the steps' throughput. The skew costs
+// K (L - 1) steps of filling and draining per walk, in which the lanes with
+// no neuron hold a zero weight and step none: no step beyond neuron P, no
+// weight of a lane beyond it.
+template <class T>
+struct Skewed_walk {
+    static constexpr int Lanes = L<T>, R = Walk_vectors, K = 2;
+    // sums[-Front ..] takes the lanes of no neuron that leave during the
+    // filling, sums[P .. P + Back - 1] (zero) those that enter in the draining.
+    static constexpr int Front = K * Lanes, Back = K * (Lanes - 1) + 1;
+    static constexpr int Buffer = Front + P_limit + Back;
+
+    V<T> w[R], inputs[R], seeds[R];
+    Mask<T> real[R];  // lanes of a row up to 784
+    V<T> chain[K];
+    V<T> rv, lag;  // lag: lane q's K (L - 1 - q)
+    T* sums;
+    int P;
+
+    static int Row_of(int i0, int v, int q) { return std::min(i0 + R * (Lanes - 1 - q) + v, Y_max); }
+
+    template <bool Fill_or_drain, bool Last, int C>
+    [[gnu::always_inline]] void Step(int t) {
+        const V<T> zero = {}, minus_zero = Splat<T>(-0.0f);
+        if constexpr (Fill_or_drain) {
+            const V<T> n = Splat<T>(static_cast<T>(t)) - lag;
+            const Mask<T> stepped = (n >= Splat<T>(1)) & (n <= Splat<T>(static_cast<T>(P - 1)));
+            const Mask<T> first = n == zero;
+#pragma GCC unroll 16
+            for (int v = 0; v < R; ++v) {
+                const V<T> next = Step_lanes<T>(stepped ? w[v] : zero, rv);
+                w[v] = first ? seeds[v] : (stepped ? next : zero);
+            }
+        } else {
+#pragma GCC unroll 16
+            for (int v = 0; v < R; ++v) w[v] = Step_lanes<T>(w[v], rv);
+        }
+        sums[t - K * Lanes] = chain[C][0];
+        V<T> sum = Shifted_in<T>(Splat<T>(sums[t]), chain[C], std::make_index_sequence<Lanes>{});
+#pragma GCC unroll 16
+        for (int v = 0; v < R; ++v) {
+            V<T> term = inputs[v] * w[v];
+            if constexpr (Last) term = real[v] ? term : minus_zero;
+            sum = sum + term;
+        }
+        chain[C] = sum;
+    }
+
+    // Steps t0 .. t1 - 1, each taking its chain t % K.
+    template <bool Fill_or_drain, bool Last>
+    [[gnu::always_inline]] void Steps(int t0, int t1) {
+        static_assert(K == 2, "the steps go in pairs");
+        int t = t0;
+        if (t < t1 && t % 2) Step<Fill_or_drain, Last, 1>(t++);
+        for (; t + 1 < t1; t += 2) {
+            Step<Fill_or_drain, Last, 0>(t);
+            Step<Fill_or_drain, Last, 1>(t + 1);
+        }
+        if (t < t1) Step<Fill_or_drain, Last, 0>(t);
+    }
+
+    template <bool Last>
+    [[gnu::always_inline]] void Run(const T* y, int i0) {
+        for (int v = 0; v < R; ++v)
+            for (int q = 0; q < Lanes; ++q) {
+                inputs[v][q] = y[Row_of(i0, v, q)];
+                real[v][q] = i0 + R * (Lanes - 1 - q) + v <= Y_max ? -1 : 0;
+            }
+        for (int v = 0; v < R; ++v) w[v] = V<T>{};
+        for (int c = 0; c < K; ++c) chain[c] = V<T>{};
+        const int filled = K * (Lanes - 1) + 1, last = P + K * (Lanes - 1);
+        if (P > filled) {
+            Steps<true, Last>(0, filled);
+            Steps<false, Last>(filled, P);
+            Steps<true, Last>(P, last);
+        } else {
+            Steps<true, Last>(0, last);
+        }
+        for (int t = last; t < last + K; ++t) sums[t - K * Lanes] = chain[t % K][0];
+    }
+};
+
+// The seeds of a skewed walk's rows, their chains interleaved as in Walk_seeds.
+template <class T>
+QUORBEL_SCHEDULED void Skewed_seeds(int i0, T A, T B, V<T> (&seeds)[Walk_vectors]) {
+    using Walk = Skewed_walk<T>;
+#pragma GCC unroll 16
+    for (int v = 0; v < Walk_vectors; ++v) {
+        Int<T> rows;
+        for (int q = 0; q < L<T>; ++q) rows[q] = Walk::Row_of(i0, v, q);
+        seeds[v] = Seed_lanes<T>(rows, A, B);
+    }
+}
+
+// The least P whose skewed walks beat Walk's turned tiles on this level.
+template <class T>
+inline constexpr int Skewed_walk_from = 2 * Skewed_walk<T>::K * L<T>;
+
+template <class T>
+void Skewed_row_sums(const T* y, int P, T r, T A, T B, T* sums) {
+    using Walk = Skewed_walk<T>;
+    T buffer[Walk::Buffer] = {};
+    Walk walk;
+    walk.sums = buffer + Walk::Front;
+    walk.P = P;
+    walk.rv = Splat<T>(r);
+    for (int q = 0; q < L<T>; ++q) walk.lag[q] = static_cast<T>(Walk::K * (L<T> - 1 - q));
+    constexpr int Rows = Walk_rows<T>;
+    for (int i0 = 0; i0 <= Y_max; i0 += Rows) {
+        Skewed_seeds<T>(i0, A, B, walk.seeds);
+        if (i0 + Rows <= Y_max + 1) walk.template Run<false>(y, i0);
+        else walk.template Run<true>(y, i0);
+    }
+    std::copy(walk.sums, walk.sums + P, sums + 1);
+}
+
 template <class T>
 void Row_sums(const T* y, int P, T r, T A, T B, T* sums) {
+    if (P >= Skewed_walk_from<T>) return Skewed_row_sums<T>(y, P, r, A, B, sums);
     Sum_tiles<T> tiles = {};
     const V<T> rv = Splat<T>(r);
     for (int i0 = 0; i0 <= Y_max; i0 += Walk_rows<T>) {
