@@ -1469,7 +1469,7 @@ struct Skewed_walk {
     static constexpr int Front = K * Lanes, Back = K * (Lanes - 1) + 1;
     static constexpr int Buffer = Front + P_limit + Back;
 
-    V<T> w[R], inputs[R], seeds[R];
+    V<T> w[R], inputs[R];  // w: the walk's seeds to begin with
     Mask<T> real[R];  // lanes of a row up to 784
     V<T> chain[K];
     V<T> rv, lag;  // lag: lane q's K (L - 1 - q)
@@ -1478,21 +1478,21 @@ struct Skewed_walk {
 
     static int Row_of(int i0, int v, int q) { return std::min(i0 + R * (Lanes - 1 - q) + v, Y_max); }
 
-    template <bool Fill_or_drain, bool Last, int C>
+    // The filling holds each lane's seed until its first neuron; the
+    // draining steps from zero (to one) in the lanes past neuron P, whose
+    // terms go to sums beyond it. Neither steps a weight that the scalar code
+    // does not (P > 1): a held seed's step is neuron 2's.
+    enum Edge { Steady, Fill, Drain, Both };
+
+    template <Edge E, bool Last, int C>
     [[gnu::always_inline]] void Step(int t) {
         const V<T> zero = {}, minus_zero = Splat<T>(-0.0f);
-        if constexpr (Fill_or_drain) {
-            const V<T> n = Splat<T>(static_cast<T>(t)) - lag;
-            const Mask<T> stepped = (n >= Splat<T>(1)) & (n <= Splat<T>(static_cast<T>(P - 1)));
-            const Mask<T> first = n == zero;
+        const V<T> n = Splat<T>(static_cast<T>(t)) - lag;
+        const Mask<T> started = n >= Splat<T>(1), live = n <= Splat<T>(static_cast<T>(P - 1));
 #pragma GCC unroll 16
-            for (int v = 0; v < R; ++v) {
-                const V<T> next = Step_lanes<T>(stepped ? w[v] : zero, rv);
-                w[v] = first ? seeds[v] : (stepped ? next : zero);
-            }
-        } else {
-#pragma GCC unroll 16
-            for (int v = 0; v < R; ++v) w[v] = Step_lanes<T>(w[v], rv);
+        for (int v = 0; v < R; ++v) {
+            const V<T> next = Step_lanes<T>(E == Drain || E == Both ? (live ? w[v] : zero) : w[v], rv);
+            w[v] = E == Fill || E == Both ? (started ? next : w[v]) : next;
         }
         sums[t - K * Lanes] = chain[C][0];
         V<T> sum = Shifted_in<T>(Splat<T>(sums[t]), chain[C], std::make_index_sequence<Lanes>{});
@@ -1506,16 +1506,16 @@ struct Skewed_walk {
     }
 
     // Steps t0 .. t1 - 1, each taking its chain t % K.
-    template <bool Fill_or_drain, bool Last>
+    template <Edge E, bool Last>
     [[gnu::always_inline]] void Steps(int t0, int t1) {
         static_assert(K == 2, "the steps go in pairs");
         int t = t0;
-        if (t < t1 && t % 2) Step<Fill_or_drain, Last, 1>(t++);
+        if (t < t1 && t % 2) Step<E, Last, 1>(t++);
         for (; t + 1 < t1; t += 2) {
-            Step<Fill_or_drain, Last, 0>(t);
-            Step<Fill_or_drain, Last, 1>(t + 1);
+            Step<E, Last, 0>(t);
+            Step<E, Last, 1>(t + 1);
         }
-        if (t < t1) Step<Fill_or_drain, Last, 0>(t);
+        if (t < t1) Step<E, Last, 0>(t);
     }
 
     template <bool Last>
@@ -1525,15 +1525,14 @@ struct Skewed_walk {
                 inputs[v][q] = y[Row_of(i0, v, q)];
                 real[v][q] = i0 + R * (Lanes - 1 - q) + v <= Y_max ? -1 : 0;
             }
-        for (int v = 0; v < R; ++v) w[v] = V<T>{};
         for (int c = 0; c < K; ++c) chain[c] = V<T>{};
         const int filled = K * (Lanes - 1) + 1, last = P + K * (Lanes - 1);
         if (P > filled) {
-            Steps<true, Last>(0, filled);
-            Steps<false, Last>(filled, P);
-            Steps<true, Last>(P, last);
+            Steps<Fill, Last>(0, filled);
+            Steps<Steady, Last>(filled, P);
+            Steps<Drain, Last>(P, last);
         } else {
-            Steps<true, Last>(0, last);
+            Steps<Both, Last>(0, last);
         }
         for (int t = last; t < last + K; ++t) sums[t - K * Lanes] = chain[t % K][0];
     }
@@ -1566,7 +1565,7 @@ void Skewed_row_sums(const T* y, int P, T r, T A, T B, T* sums) {
     for (int q = 0; q < L<T>; ++q) walk.lag[q] = static_cast<T>(Walk::K * (L<T> - 1 - q));
     constexpr int Rows = Walk_rows<T>;
     for (int i0 = 0; i0 <= Y_max; i0 += Rows) {
-        Skewed_seeds<T>(i0, A, B, walk.seeds);
+        Skewed_seeds<T>(i0, A, B, walk.w);
         if (i0 + Rows <= Y_max + 1) walk.template Run<false>(y, i0);
         else walk.template Run<true>(y, i0);
     }
