@@ -1469,12 +1469,35 @@ struct Skewed_walk {
     static constexpr int Front = K * Lanes, Back = K * (Lanes - 1) + 1;
     static constexpr int Buffer = Front + P_limit + Back;
 
-    V<T> w[R], inputs[R];  // w: the walk's seeds to begin with
+    V<T> w[R];  // the walk's seeds to begin with
+    T (*inputs)[Lanes];  // the walk's inputs, a vector a row of it
     Mask<T> real[R];  // lanes of a row up to 784
     V<T> chain[K];
     V<T> rv, lag;  // lag: lane q's K (L - 1 - q)
     T* sums;
     int P;
+
+    // Lanes 0 .. L - 2 of the chain's lanes 1 .. L - 1, lane L - 1 `in`: in
+    // AVX-512 one valign, which needs no table of lanes in a register.
+    [[gnu::always_inline]] static V<T> Moved_down(T in, V<T> chain) {
+#if defined(__AVX512F__) && QUORBEL_VECTOR_BYTES == 64
+        // (the masked forms: as in Toward_zero)
+        if constexpr (sizeof(T) == 8) return (V<T>)_mm512_maskz_alignr_epi64(0xff, (__m512i)Splat<T>(in), (__m512i)chain, 1);
+        else return (V<T>)_mm512_maskz_alignr_epi32(0xffff, (__m512i)Splat<T>(in), (__m512i)chain, 1);
+#else
+        return Shifted_in<T>(Splat<T>(in), chain, std::make_index_sequence<Lanes>{});
+#endif
+    }
+
+    // Lane 0, from the register (GCC 12 takes an element through memory).
+    [[gnu::always_inline]] static T Lane_0(V<T> v) {
+#if defined(__SSE2__)
+        if constexpr (sizeof(T) == 8) return _mm_cvtsd_f64(__builtin_shufflevector(v, v, 0, 1));
+        else return _mm_cvtss_f32(__builtin_shufflevector(v, v, 0, 1, 2, 3));
+#else
+        return v[0];
+#endif
+    }
 
     static int Row_of(int i0, int v, int q) { return std::min(i0 + R * (Lanes - 1 - q) + v, Y_max); }
 
@@ -1494,11 +1517,15 @@ struct Skewed_walk {
             const V<T> next = Step_lanes<T>(E == Drain || E == Both ? (live ? w[v] : zero) : w[v], rv);
             w[v] = E == Fill || E == Both ? (started ? next : w[v]) : next;
         }
-        sums[t - K * Lanes] = chain[C][0];
-        V<T> sum = Shifted_in<T>(Splat<T>(sums[t]), chain[C], std::make_index_sequence<Lanes>{});
+        sums[t - K * Lanes] = Lane_0(chain[C]);
+        V<T> sum = Moved_down(sums[t], chain[C]);
+        // The inputs are read at each step, so that the registers hold the
+        // chains of sums (GCC would keep the inputs there and spill a chain).
+        const T(*in)[Lanes] = inputs;
+        asm("" : "+r"(in));  // (not the walk's own member: the walk would leave the registers)
 #pragma GCC unroll 16
         for (int v = 0; v < R; ++v) {
-            V<T> term = inputs[v] * w[v];
+            V<T> term = Load(in[v]) * w[v];
             if constexpr (Last) term = real[v] ? term : minus_zero;
             sum = sum + term;
         }
@@ -1558,7 +1585,9 @@ template <class T>
 void Skewed_row_sums(const T* y, int P, T r, T A, T B, T* sums) {
     using Walk = Skewed_walk<T>;
     T buffer[Walk::Buffer] = {};
+    alignas(64) T inputs[Walk_vectors][L<T>];
     Walk walk;
+    walk.inputs = inputs;
     walk.sums = buffer + Walk::Front;
     walk.P = P;
     walk.rv = Splat<T>(r);
