@@ -1458,9 +1458,8 @@ QUORBEL_SCHEDULED void Walk_seeds(int i0, T A, T B, V<T> (&w)[Walk_vectors]) {
 // walk's rows added. The K sums vectors (one per step modulo K) are K
 // independent chains of adds, which is what keeps the adds' latency (R of
 // them and a shift per K steps) below the steps' throughput. The skew costs
-// K (L - 1) steps of filling and draining per walk, in which the lanes with
-// no neuron hold a zero weight and step none: no step beyond neuron P, no
-// weight of a lane beyond it.
+// K (L - 1) steps of filling and draining per walk, where lanes hold no neuron
+// of the walk; their terms go to sums beyond neurons 1 .. P, which are left out.
 template <class T>
 struct Skewed_walk {
     static constexpr int Lanes = L<T>, R = Walk_vectors, K = 2;
@@ -1468,6 +1467,7 @@ struct Skewed_walk {
     // filling, sums[P .. P + Back - 1] (zero) those that enter in the draining.
     static constexpr int Front = K * Lanes, Back = K * (Lanes - 1) + 1;
     static constexpr int Buffer = Front + P_limit + Back;
+    static constexpr int Filled = K * (Lanes - 1) + 1;  // steps until every lane holds a neuron
 
     V<T> w[R];  // the walk's seeds to begin with
     T (*inputs)[Lanes];  // the walk's inputs, a vector a row of it
@@ -1505,7 +1505,7 @@ struct Skewed_walk {
     // draining steps from zero (to one) in the lanes past neuron P, whose
     // terms go to sums beyond it. Neither steps a weight that the scalar code
     // does not (P > 1): a held seed's step is neuron 2's.
-    enum Edge { Steady, Fill, Drain, Both };
+    enum Edge { Steady, Fill, Drain };
 
     template <Edge E, bool Last, int C>
     [[gnu::always_inline]] void Step(int t) {
@@ -1514,8 +1514,8 @@ struct Skewed_walk {
         const Mask<T> started = n >= Splat<T>(1), live = n <= Splat<T>(static_cast<T>(P - 1));
 #pragma GCC unroll 16
         for (int v = 0; v < R; ++v) {
-            const V<T> next = Step_lanes<T>(E == Drain || E == Both ? (live ? w[v] : zero) : w[v], rv);
-            w[v] = E == Fill || E == Both ? (started ? next : w[v]) : next;
+            const V<T> next = Step_lanes<T>(E == Drain ? (live ? w[v] : zero) : w[v], rv);
+            w[v] = E == Fill ? (started ? next : w[v]) : next;
         }
         sums[t - K * Lanes] = Lane_0(chain[C]);
         V<T> sum = Moved_down(sums[t], chain[C]);
@@ -1553,15 +1553,12 @@ struct Skewed_walk {
                 real[v][q] = i0 + R * (Lanes - 1 - q) + v <= Y_max ? -1 : 0;
             }
         for (int c = 0; c < K; ++c) chain[c] = V<T>{};
-        const int filled = K * (Lanes - 1) + 1, last = P + K * (Lanes - 1);
-        if (P > filled) {
-            Steps<Fill, Last>(0, filled);
-            Steps<Steady, Last>(filled, P);
-            Steps<Drain, Last>(P, last);
-        } else {
-            Steps<Both, Last>(0, last);
-        }
-        for (int t = last; t < last + K; ++t) sums[t - K * Lanes] = chain[t % K][0];
+        // (P > Filled: lane 0 starts before lane L - 1 ends)
+        const int last = P + Filled - 1;
+        Steps<Fill, Last>(0, Filled);
+        Steps<Steady, Last>(Filled, P);
+        Steps<Drain, Last>(P, last);
+        for (int t = last; t < last + K; ++t) sums[t - K * Lanes] = Lane_0(chain[t % K]);
     }
 };
 
@@ -1577,9 +1574,12 @@ QUORBEL_SCHEDULED void Skewed_seeds(int i0, T A, T B, V<T> (&seeds)[Walk_vectors
     }
 }
 
-// The least P whose skewed walks beat Walk's turned tiles on this level.
+// The least P whose skewed walks beat Walk's turned tiles (measured on Zen 5,
+// AVX-512 and AVX2: below it the filling and draining cost more than the turns).
 template <class T>
 inline constexpr int Skewed_walk_from = 2 * Skewed_walk<T>::K * L<T>;
+static_assert(Skewed_walk_from<float> > Skewed_walk<float>::Filled && Skewed_walk_from<double> > Skewed_walk<double>::Filled,
+              "a skewed walk fills before it drains");
 
 template <class T>
 void Skewed_row_sums(const T* y, int P, T r, T A, T B, T* sums) {
