@@ -291,13 +291,14 @@ std::vector<Source_pass<T>> Sources() {
             {"Algorithm-4's rows", &Vector_path<T>::template Pass<portable::Row>}};
 }
 
-// P = 1, 7, 16, 17, 25, 32, 33 and 200 end the groups of Algorithm-1 and the
+// P = 1, 7, 16, 17, 25, 32, 33, 65 and 200 end the groups of Algorithm-1 and the
 // walks of Algorithm-2 and 4 (runs of two tiles of L neurons) in part tiles of
-// every width, or in whole ones. The T-pattern is shuffled: the inputs take
+// every width, or in whole ones; from 33 (65 in float) Algorithm-4's walks are
+// skewed on every level, their steps ending on either chain of sums. The T-pattern is shuffled: the inputs take
 // the pixels in its order.
 TYPED_TEST(Vector_path, W1AndTheSourcesPassesAreTheScalarOnes) {
     const auto sources = Sources<TypeParam>();
-    for (int P : {1, 7, 16, 17, 25, 32, 33, 200}) {
+    for (int P : {1, 7, 16, 17, 25, 32, 33, 65, 200}) {
         SCOPED_TRACE(P);
         std::vector<Image_record> images = {this->Random_image(), this->Random_image()};
         images[1].fill(255);  // every weight counts
@@ -384,6 +385,33 @@ TYPED_TEST(Vector_path, RegeneratedWeightsThatOverflowRaiseWhatTheScalarPathRais
             (faults ? some_fault : some_clean) = true;
     }
     EXPECT_TRUE(some_fault && some_clean) << "the P chosen lie on both sides of the overflow";
+}
+
+// r one step of T above 2: row 0's weights (its seed is 0) leave [-1, 1] by
+// that step, and overflow some 40 neurons on in double (20 in float), the other
+// rows' later. One neuron short of the first overflow nothing may be raised:
+// a walk that took one step beyond neuron P in its last lanes would raise it
+// (such P take the skewed walks of Algorithm-4 on most levels).
+TYPED_TEST(Vector_path, WeightsThatOverflowOneNeuronBeyondPRaiseNothing) {
+    using T = TypeParam;
+    Image_record image{};
+    image[0] = 1;
+    for (int k = 1; k <= Y_max; ++k) image[k] = static_cast<std::uint8_t>(1 + k % 250);
+    const double r = std::nextafter(T(2), T(3));
+    int first = 0;  // the least P whose scalar pass raises a fault
+    {
+        Level_chosen scalar(Level::Scalar);
+        for (int P = 1; P <= P_limit && first == 0; ++P) {
+            this->Prepare(P);
+            this->s.r = r;
+            if (this->template Pass_and_faults<portable::Row>(image).first != 0) first = P;
+        }
+    }
+    ASSERT_GT(first, 17) << "the overflow comes late enough to take the skewed walks";
+    for (int P : {first - 1, first}) {
+        SCOPED_TRACE(P);
+        for (int faults : Regenerated_passes_as_scalar<T>(*this, r, P, image)) EXPECT_EQ(faults != 0, P == first);
+    }
 }
 
 // A test by the stored matrix, prepared once, on every level: each image's
