@@ -1457,25 +1457,30 @@ QUORBEL_SCHEDULED void Walk_seeds(int i0, T A, T B, V<T> (&w)[Walk_vectors]) {
 // in row order, and moves down one lane every K steps, leaving lane 0 with the
 // walk's rows added. The K sums vectors (one per step modulo K) are K
 // independent chains of adds, which is what keeps the adds' latency (R of
-// them and a shift per K steps) below the steps' throughput. The skew costs
-// K (L - 1) steps of filling and draining per walk, where lanes hold no neuron
-// of the walk; their terms go to sums beyond neurons 1 .. P, which are left out.
+// them and a shift per K steps) below the steps' throughput. Each walk's
+// lanes take its neurons as the walk before leaves them, so that only the
+// first walk fills and only the last drains (K (L - 1) steps each): there
+// lanes hold no neuron, and their terms go to sums beyond neurons 1 .. P,
+// which are left out. The rows beyond 784 (in the last walk) add -0.
 template <class T>
 struct Skewed_walk {
     static constexpr int Lanes = L<T>, R = Walk_vectors, K = 2;
+    static constexpr int Rows = R * Lanes;
     // sums[-Front ..] takes the lanes of no neuron that leave during the
     // filling, sums[P .. P + Back - 1] (zero) those that enter in the draining.
     static constexpr int Front = K * Lanes, Back = K * (Lanes - 1) + 1;
     static constexpr int Buffer = Front + P_limit + Back;
     static constexpr int Filled = K * (Lanes - 1) + 1;  // steps until every lane holds a neuron
 
-    V<T> w[R];  // the walk's seeds to begin with
-    T (*inputs)[Lanes];  // the walk's inputs, a vector a row of it
-    Mask<T> real[R];  // lanes of a row up to 784
+    V<T> w[R];
+    T (*inputs)[Lanes];       // the walk's inputs, a vector a row of it
+    T (*next_inputs)[Lanes];  // the next walk's
+    V<T>* next_seeds;         // the next walk's seeds
+    Mask<T> real[R];          // lanes of a row up to 784 (in the last walk)
     V<T> chain[K];
     V<T> rv, lag;  // lag: lane q's K (L - 1 - q)
     T* sums;
-    int P;
+    int P, out_shift;
 
     // Lanes 0 .. L - 2 of the chain's lanes 1 .. L - 1, lane L - 1 `in`: in
     // AVX-512 one valign, which needs no table of lanes in a register.
@@ -1501,32 +1506,48 @@ struct Skewed_walk {
 
     static int Row_of(int i0, int v, int q) { return std::min(i0 + R * (Lanes - 1 - q) + v, Y_max); }
 
-    // The filling holds each lane's seed until its first neuron; the
-    // draining steps from zero (to one) in the lanes past neuron P, whose
-    // terms go to sums beyond it. Neither steps a weight that the scalar code
-    // does not (P > 1): a held seed's step is neuron 2's.
-    enum Edge { Steady, Fill, Drain };
+    // The walks follow one another without draining: at step t of walk w
+    // (Window, t < Filled) lane q goes over to walk w when t reaches its lag,
+    // taking its seed and inputs, as walk w - 1 leaves it with neuron P.
+    // The filling of the first walk holds each lane's seed until its first
+    // neuron; the draining of the last steps from zero (to one) in the lanes
+    // past neuron P, whose terms go to sums beyond it. None steps a weight
+    // that the scalar code does not (P > 1): a held seed's step is neuron 2's.
+    enum Edge { Steady, Fill, Window, Drain };
 
     template <Edge E, bool Last, int C>
     [[gnu::always_inline]] void Step(int t) {
         const V<T> zero = {}, minus_zero = Splat<T>(-0.0f);
         const V<T> n = Splat<T>(static_cast<T>(t)) - lag;
         const Mask<T> started = n >= Splat<T>(1), live = n <= Splat<T>(static_cast<T>(P - 1));
-#pragma GCC unroll 16
-        for (int v = 0; v < R; ++v) {
-            const V<T> next = Step_lanes<T>(E == Drain ? (live ? w[v] : zero) : w[v], rv);
-            w[v] = E == Fill ? (started ? next : w[v]) : next;
-        }
-        sums[t - K * Lanes] = Lane_0(chain[C]);
-        V<T> sum = Moved_down(sums[t], chain[C]);
-        // The inputs are read at each step, so that the registers hold the
-        // chains of sums (GCC would keep the inputs there and spill a chain).
+        const Mask<T> switched = n >= zero, just = n == zero;
+        // The inputs and seeds are read at each step, so that the registers
+        // hold the chains of sums (GCC would keep the inputs there and spill
+        // a chain); not through the walk's own members, which would then
+        // leave the registers.
         const T(*in)[Lanes] = inputs;
-        asm("" : "+r"(in));  // (not the walk's own member: the walk would leave the registers)
+        const T(*next_in)[Lanes] = next_inputs;
+        const V<T>* seeds = next_seeds;
+        asm("" : "+r"(in), "+r"(next_in), "+r"(seeds));
 #pragma GCC unroll 16
         for (int v = 0; v < R; ++v) {
-            V<T> term = Load(in[v]) * w[v];
-            if constexpr (Last) term = real[v] ? term : minus_zero;
+            if constexpr (E == Window) {
+                const V<T> next = Step_lanes<T>(just ? zero : w[v], rv);
+                w[v] = just ? seeds[v] : next;
+            } else {
+                const V<T> next = Step_lanes<T>(E == Drain ? (live ? w[v] : zero) : w[v], rv);
+                w[v] = E == Fill ? (started ? next : w[v]) : next;
+            }
+        }
+        sums[t - K * Lanes + out_shift] = Lane_0(chain[C]);
+        V<T> sum = Moved_down(sums[t], chain[C]);
+#pragma GCC unroll 16
+        for (int v = 0; v < R; ++v) {
+            V<T> input = Load(in[v]);
+            if constexpr (E == Window) input = switched ? Load(next_in[v]) : input;
+            V<T> term = input * w[v];
+            if constexpr (Last && E == Window) term = (real[v] | ~switched) ? term : minus_zero;
+            if constexpr (Last && E != Window) term = real[v] ? term : minus_zero;
             sum = sum + term;
         }
         chain[C] = sum;
@@ -1545,26 +1566,50 @@ struct Skewed_walk {
         if (t < t1) Step<E, Last, 0>(t);
     }
 
-    template <bool Last>
-    [[gnu::always_inline]] void Run(const T* y, int i0) {
+    // The inputs of the walk from row i0 into next_inputs, its lanes of rows up to 784 into real.
+    void Take_inputs(const T* y, int i0) {
+        for (int q = 0; q < Lanes; ++q) {
+            const int first = i0 + R * (Lanes - 1 - q);
+            for (int v = 0; v < R; ++v) next_inputs[v][q] = y[std::min(first + v, Y_max)];
+        }
+        if (i0 + Rows <= Y_max + 1) return;
         for (int v = 0; v < R; ++v)
-            for (int q = 0; q < Lanes; ++q) {
-                inputs[v][q] = y[Row_of(i0, v, q)];
-                real[v][q] = i0 + R * (Lanes - 1 - q) + v <= Y_max ? -1 : 0;
-            }
-        for (int c = 0; c < K; ++c) chain[c] = V<T>{};
-        // (P > Filled: lane 0 starts before lane L - 1 ends)
-        const int last = P + Filled - 1;
-        Steps<Fill, Last>(0, Filled);
-        Steps<Steady, Last>(Filled, P);
-        Steps<Drain, Last>(P, last);
-        for (int t = last; t < last + K; ++t) sums[t - K * Lanes] = Lane_0(chain[t % K]);
+            for (int q = 0; q < Lanes; ++q) real[v][q] = i0 + R * (Lanes - 1 - q) + v <= Y_max ? -1 : 0;
+    }
+
+    // Walk i0 / Rows, its seeds and inputs in next_seeds and next_inputs,
+    // the next walk's prepared meanwhile (prepare(i0 + Rows)).
+    template <bool Last, class Prepare>
+    [[gnu::always_inline]] void Run(int i0, Prepare prepare) {
+        if (i0 == 0) {
+            std::swap(inputs, next_inputs);
+            for (int v = 0; v < R; ++v) w[v] = next_seeds[v];
+            for (int c = 0; c < K; ++c) chain[c] = V<T>{};
+            out_shift = 0;
+            prepare(i0 + Rows);
+            Steps<Fill, Last>(0, Filled);
+        } else {
+            // (the chains kept by the steps' order: walk w's step t is step w P + t)
+            if (P % K) std::swap(chain[0], chain[1]);
+            out_shift = P;  // steps t < K L end the last walk's neurons
+            Steps<Window, Last>(0, Filled);
+            std::swap(inputs, next_inputs);
+            if (!Last) prepare(i0 + Rows);
+        }
+        Steps<Steady, Last>(Filled, K * Lanes);
+        out_shift = 0;
+        Steps<Steady, Last>(K * Lanes, P);
+        if constexpr (Last) {
+            const int last = P + Filled - 1;
+            Steps<Drain, Last>(P, last);
+            for (int t = last; t < last + K; ++t) sums[t - K * Lanes] = Lane_0(chain[t % K]);
+        }
     }
 };
 
 // The seeds of a skewed walk's rows, their chains interleaved as in Walk_seeds.
 template <class T>
-QUORBEL_SCHEDULED void Skewed_seeds(int i0, T A, T B, V<T> (&seeds)[Walk_vectors]) {
+QUORBEL_SCHEDULED void Skewed_seeds(int i0, T A, T B, V<T>* seeds) {
     using Walk = Skewed_walk<T>;
 #pragma GCC unroll 16
     for (int v = 0; v < Walk_vectors; ++v) {
@@ -1574,30 +1619,37 @@ QUORBEL_SCHEDULED void Skewed_seeds(int i0, T A, T B, V<T> (&seeds)[Walk_vectors
     }
 }
 
-// The least P whose skewed walks beat Walk's turned tiles (measured on Zen 5,
-// AVX-512 and AVX2: below it the filling and draining cost more than the turns).
+// The least P that skewed walks take on this level: more than K L, so that a
+// neuron's sum has left walk w - 1 before it enters walk w, and at least 2 K L
+// of double, below which Walk's turned tiles were faster (Zen 5, AVX-512 and
+// AVX2; float's turns take one shuffle more).
 template <class T>
-inline constexpr int Skewed_walk_from = 2 * Skewed_walk<T>::K * L<T>;
-static_assert(Skewed_walk_from<float> > Skewed_walk<float>::Filled && Skewed_walk_from<double> > Skewed_walk<double>::Filled,
-              "a skewed walk fills before it drains");
+inline constexpr int Skewed_walk_from = std::max(Skewed_walk<T>::K * L<T> + 1, 2 * Skewed_walk<T>::K * L<double>);
 
 template <class T>
 void Skewed_row_sums(const T* y, int P, T r, T A, T B, T* sums) {
     using Walk = Skewed_walk<T>;
+    static_assert(Walk::Rows < Y_max, "the walks are more than one");
     T buffer[Walk::Buffer] = {};
-    alignas(64) T inputs[Walk_vectors][L<T>];
+    alignas(64) T inputs[2][Walk_vectors][L<T>];
+    V<T> seeds[Walk_vectors];
     Walk walk;
-    walk.inputs = inputs;
+    walk.inputs = inputs[0];
+    walk.next_inputs = inputs[1];
+    walk.next_seeds = seeds;
     walk.sums = buffer + Walk::Front;
     walk.P = P;
     walk.rv = Splat<T>(r);
     for (int q = 0; q < L<T>; ++q) walk.lag[q] = static_cast<T>(Walk::K * (L<T> - 1 - q));
-    constexpr int Rows = Walk_rows<T>;
-    for (int i0 = 0; i0 <= Y_max; i0 += Rows) {
-        Skewed_seeds<T>(i0, A, B, walk.w);
-        if (i0 + Rows <= Y_max + 1) walk.template Run<false>(y, i0);
-        else walk.template Run<true>(y, i0);
-    }
+    const auto prepare = [&](int i0) {
+        if (i0 > Y_max) return;
+        Skewed_seeds<T>(i0, A, B, seeds);
+        walk.Take_inputs(y, i0);
+    };
+    prepare(0);
+    int i0 = 0;
+    for (; i0 + Walk::Rows <= Y_max; i0 += Walk::Rows) walk.template Run<false>(i0, prepare);
+    walk.template Run<true>(i0, prepare);
     std::copy(walk.sums, walk.sums + P, sums + 1);
 }
 

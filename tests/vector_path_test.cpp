@@ -293,8 +293,9 @@ std::vector<Source_pass<T>> Sources() {
 
 // P = 1, 7, 16, 17, 25, 32, 33, 65 and 200 end the groups of Algorithm-1 and the
 // walks of Algorithm-2 and 4 (runs of two tiles of L neurons) in part tiles of
-// every width, or in whole ones; from 33 (65 in float) Algorithm-4's walks are
-// skewed on every level, their steps ending on either chain of sums. The T-pattern is shuffled: the inputs take
+// every width, or in whole ones; from 33 Algorithm-4's walks are skewed on
+// every level (33 the fewest neurons that float's take with AVX-512), their
+// walks ending on either chain of sums (P odd and even). The T-pattern is shuffled: the inputs take
 // the pixels in its order.
 TYPED_TEST(Vector_path, W1AndTheSourcesPassesAreTheScalarOnes) {
     const auto sources = Sources<TypeParam>();
