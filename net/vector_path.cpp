@@ -1,5 +1,6 @@
 #include "net/vector_path.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cfenv>
 #include <type_traits>
@@ -142,11 +143,10 @@ std::unique_ptr<const Stored_test<T>> Stored_test<T>::Make(const Network_state& 
     if (!kernels || P < 1 || P > P_limit || !Of_type<T>(s)) return nullptr;
     auto data = std::make_unique<Stored_test_data<T>>();
     data->P = P;
-    data->rows[0] = 0;
-    for (int i = 1; i <= Y_max; ++i)
-        data->rows[i] = static_cast<std::int16_t>((s.T_pattern[i].y - 1) * Image_side + s.T_pattern[i].x);
+    const Pixel_order order = Pixel_order_of(s);
+    std::copy(order.begin(), order.end(), data->rows);
     data->in_stored_order = true;
-    for (int i = 0; i <= Y_max; ++i) data->in_stored_order = data->in_stored_order && data->rows[i] == i;
+    for (int i = 0; i <= Y_max; ++i) data->in_stored_order = data->in_stored_order && order[i] == i;
     kernels->Stored_test_pack(&s.W1[0][1], P, data->w1);
     for (int j = 0; j < Stored_test_data<T>::Columns; ++j) {
         const bool real = j < P;
