@@ -24,7 +24,7 @@ build=$(realpath -m "${1:-$root/build/release}")
 images=$(realpath -m "${2:-$root/docs/images}")
 exe=$build/app/qt/quorbel
 tpattern=$build/data/quorbel-tpattern
-for tool in xdotool xvfb-run convert; do
+for tool in xdotool Xvfb convert; do
     command -v "$tool" > /dev/null || { echo "make_screenshots: needs $tool" >&2; exit 1; }
 done
 [[ -x $exe && -x $tpattern ]] || { echo "make_screenshots: build the project in $build first" >&2; exit 1; }

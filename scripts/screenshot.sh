@@ -34,9 +34,8 @@ export QUORBEL_SCREENSHOT_TIMEOUT=${QUORBEL_SCREENSHOT_TIMEOUT:-30}
 export QUORBEL_SCREENSHOT_ACTIONS=${QUORBEL_SCREENSHOT_ACTIONS:-}
 
 cd "$data_folder"
-# The part below runs on the virtual screen. Its number is looked for from a
-# random start: screens started side by side from 99 up take the same one.
-xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1280x800x24" bash -c '
+# The part below runs on a virtual screen of its own.
+bash "$root/scripts/virtual-screen.sh" bash -c '
 set -euo pipefail
 QT_QPA_PLATFORM=xcb "$QUORBEL_EXE_PATH" &
 program=$!

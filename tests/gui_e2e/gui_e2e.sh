@@ -22,6 +22,9 @@
 # control table, relative to the window. Set QUORBEL_E2E_KEEP=1 to keep the
 # folder with the screenshots.
 set -euo pipefail
+# The project's scripts, found also when this one is named by a relative path
+# (the part on the screen runs in another folder).
+scripts=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../../scripts")
 
 if [[ ${1:-} == --on-screen ]]; then
     on_screen=1
@@ -57,12 +60,11 @@ if (( ! on_screen )); then
         echo 784
         for y in $(seq 28); do for x in $(seq 28); do echo "$x $y"; done; done
     } > "$work/data/VMproect/T-pattern-3.VM"
-    bash "$(dirname "$0")/../../scripts/get-mnist.sh" --from "$mnist" "$work/data" > /dev/null ||
+    bash "$scripts/get-mnist.sh" --from "$mnist" "$work/data" > /dev/null ||
         fail "no MNIST files from $mnist"
 
     export QUORBEL_E2E_WORK=$work
-    # The screen's number from a random start: screens started side by side from 99 up take the same one.
-    xvfb-run -a -n $((100 + RANDOM % 900)) -s "-screen 0 1280x800x24" bash "$0" --on-screen "$test_name" "$exe" "$closer" "$mnist"
+    bash "$scripts/virtual-screen.sh" bash "$(realpath "$0")" --on-screen "$test_name" "$exe" "$closer" "$mnist"
     echo "gui_e2e $test_name: passed"
     exit 0
 fi
@@ -76,7 +78,7 @@ trap 'kill $program 2>/dev/null || true' EXIT
 
 show_log() { echo "--- the program's output:" >&2; cat "$work/program.log" >&2; }
 alive() { kill -0 $program 2>/dev/null; }
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/window_box.sh"
+source "$scripts/window_box.sh"
 
 # Waits up to $1 seconds for the command that follows to succeed; fails with $2.
 wait_for() {
