@@ -541,16 +541,21 @@ struct Part_sums {
 // order, x[rows[i]] (the T-pattern's order), or from x[i] when that order is
 // the stored one, which spares each row a read: a float row's reads, more
 // than its additions, bound the sweep. The first sweep also leaves each input
-// in Y.
-enum class Test_inputs { Gathered_into_Y, Gathered, In_order_into_Y, In_order };
+// in Y; in stored order it forms them too (Formed_into_Y), L at a time from
+// the image's bytes just ahead of the rows that take them, into x for the
+// sweeps after it: the conversions and stores then run beside the chains of
+// additions, which leave the processor's units half idle, instead of before
+// them.
+enum class Test_inputs { Gathered_into_Y, Gathered, Formed_into_Y, In_order };
 
 // One sweep of a test image's sums: a chain of 785 additions for each whole
-// vector, the part and the rest, input i taken from x as From says, into
-// sums[0 .. Whole L + Part + Rest - 1].
+// vector, the part and the rest, input i taken from x as From says (or
+// formed there from record[i]), into sums[0 .. Whole L + Part + Rest - 1].
 template <class T, int Whole, int Part, int Rest, Test_inputs From>
-void Stored_test_sweep(const T* x, const std::int16_t* rows, const T* w, T* sums, double* Y) {
-    constexpr bool in_order = From == Test_inputs::In_order_into_Y || From == Test_inputs::In_order;
-    constexpr bool into_Y = From == Test_inputs::Gathered_into_Y || From == Test_inputs::In_order_into_Y;
+void Stored_test_sweep(T* x, const std::uint8_t* record, const std::int16_t* rows, const T* w, T* sums, double* Y) {
+    constexpr bool formed = From == Test_inputs::Formed_into_Y;
+    constexpr bool in_order = formed || From == Test_inputs::In_order;
+    constexpr bool into_Y = From == Test_inputs::Gathered_into_Y;
     V<T> acc[Whole > 0 ? Whole : 1] = {};
     Part_sums<T, Part> part{{}, w + (Y_max + 1) * Whole * L<T>};
     Part_sums<T, Rest> rest{{}, part.w + (Y_max + 1) * Part};
@@ -563,7 +568,32 @@ void Stored_test_sweep(const T* x, const std::int16_t* rows, const T* w, T* sums
         part.Add(xi, yi);
         rest.Add(xi, yi);
     };
-    if constexpr (std::is_same_v<T, float>) {
+    if constexpr (formed) {
+        // Input's vectors, each also in Y as doubles, two vectors ahead of the
+        // rows that take them: rows that read their inputs just after the
+        // vector's store wait for it (slower, measured, than forming all the
+        // inputs first).
+        static_assert(Y_max % L<T> == 0, "the pixels fill whole vectors");
+        typedef double Wide __attribute__((vector_size(L<T> * sizeof(double))));
+        const auto form = [&](int i) [[gnu::always_inline]] {
+            const V<T> v = Input_lanes<T>(record + i);
+            Store(x + i, v);
+            const Wide wide = __builtin_convertvector(v, Wide);
+            std::memcpy(Y + i, &wide, sizeof wide);
+        };
+        constexpr int Ahead = 2 * L<T>;
+        x[0] = 1;
+        Y[0] = 1;
+        form(1);
+        form(1 + L<T>);
+        row(0);
+        w += Whole * L<T>;
+        for (int i = 1; i <= Y_max; i += L<T>) {
+#pragma GCC unroll 2
+            for (int u = 0; u < L<T>; ++u, w += Whole * L<T>) row(i + u);
+            if (i + Ahead <= Y_max) form(i + Ahead);
+        }
+    } else if constexpr (std::is_same_v<T, float>) {
         // Two rows a turn: a float row is so few instructions that the loop's
         // own counting is a good part of them. A double row waits on its
         // weights' reads, twice the bytes, and gains nothing by it.
@@ -637,18 +667,20 @@ void Stored_test_image(const Stored_test_data<T>& test, const std::uint8_t* reco
                        double* outputs) {
     constexpr int Lanes = L<T>;
     const int P = test.P;
-    alignas(64) T x[Y_max + 1 + Lanes];
-    Input<T>(record, x);
+    // x[1] on a vector's boundary: Input's stores are whole.
+    alignas(64) T inputs[Y_max + 2 * Lanes];
+    T* x = inputs + Lanes - 1;
+    if (!test.in_stored_order) Input<T>(record, x);
     alignas(64) T sums[Stored_test_data<T>::Columns];
     Store(sums + (P - 1) / Lanes * Lanes, V<T>{});  // the lanes of fh's last vector beyond P
     Even_sweeps<T>(P, [&](int j, int K, int n) {
         const Test_sweep<T> sweep(K, n);
         const auto kernel = test.in_stored_order
-                                ? (j == 0 ? Stored_test_sweep_of<T, Test_inputs::In_order_into_Y>(sweep)
+                                ? (j == 0 ? Stored_test_sweep_of<T, Test_inputs::Formed_into_Y>(sweep)
                                           : Stored_test_sweep_of<T, Test_inputs::In_order>(sweep))
                                 : (j == 0 ? Stored_test_sweep_of<T, Test_inputs::Gathered_into_Y>(sweep)
                                           : Stored_test_sweep_of<T, Test_inputs::Gathered>(sweep));
-        kernel(x, test.rows, test.w1 + static_cast<std::ptrdiff_t>(j) * (Y_max + 1), sums + j, Y);
+        kernel(x, record, test.rows, test.w1 + static_cast<std::ptrdiff_t>(j) * (Y_max + 1), sums + j, Y);
     });
     // fh: ((S - min) / (max - min) - 0.5) - mean, as portable::Fh.
     alignas(64) T h[Stored_test_data<T>::Columns + 1];
