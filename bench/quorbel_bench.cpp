@@ -1033,7 +1033,9 @@ void Register() {
             auto stage = [](const char* name, void (*fn)(benchmark::State&)) {
                 return benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond);
             };
-            stage("portable/w1_filling", BM_w1_filling)->Args({P, arithmetic})->Iterations(20);
+            // A few microseconds a fill: enough of them for a steady best, as the
+            // store limit's passes have.
+            stage("portable/w1_filling", BM_w1_filling)->Args({P, arithmetic})->Iterations(small ? 4000 : 1000);
             stage("portable/range_pass", BM_range_pass)->Args({P, arithmetic})->Iterations(3);
             stage("portable/hidden_values", BM_hidden_values)->Args({P, arithmetic})->Iterations(3);
             stage("portable/epoch", BM_epoch)->Args({P, arithmetic})->Iterations(small ? 8 : 6);

@@ -85,6 +85,27 @@ bool Steps_stay_bounded(const T* seeds, T r) {
     return std::max({a, b, c, d}) <= std::bit_cast<Bits>(T{1});
 }
 
+}  // namespace
+
+// Why these bounds rule every fault out, for every value of T within them:
+// with |B| >= 1 the angles ((i / 784) pi) / B of rows 0..831 (the padding
+// of the seed column too) lie within 3.4 of 0 and the division raises nothing; the
+// sine reduces them to |x - k pi / 2| <= pi / 4 (|k| <= 2), where each
+// polynomial's sum stays below 1: sin's correction r r2 p is of the other sign
+// than r and far smaller, cos's 1 + r2 p has p near -1/2. So |sin| <= 1, and
+// with |A| <= 1 each seed lies in [-1, 1] (rounding, being monotone, cannot
+// cross bounds that are numbers of T); the steps keep it there, as
+// Steps_stay_bounded says. Comparisons that are false on a NaN raise nothing.
+template <class T>
+bool W1_faults_ruled_out(T r, T A, T B) {
+    return std::isgreaterequal(r, T{0}) && std::islessequal(r, T{2}) && std::islessequal(std::fabs(A), T{1}) &&
+           std::isgreaterequal(std::fabs(B), T{1});
+}
+template bool W1_faults_ruled_out<double>(double, double, double);
+template bool W1_faults_ruled_out<float>(float, float, float);
+
+namespace {
+
 // W1 in T on the vector path: the 785 rows' chains side by side, stored row
 // by row in whole pieces. The scalar code names a fault at its element and
 // stores nothing after it; the vector path stores rows past any such element,
@@ -98,6 +119,9 @@ void Fill_W1_vector(Network_state& s, const Vector_kernels<T>& kernels, Store st
     if (Raised_float_faults()) return portable::Fill_W1<T>(s, store);
     alignas(64) T seeds[Vector_column_rows];
     kernels.W1_column(seeds, true, r, A, B);
+    // Parameters that rule faults out need neither the seeds' check nor the
+    // steps' (a pass over the seeds, a tenth of the fill at P = 25).
+    if (W1_faults_ruled_out(r, A, B)) return kernels.W1_rows(seeds, r, s.P, &s.W1[0][1]);
     if (Raised_float_faults()) {
         Clear_float_status();
         return portable::Fill_W1<T>(s, store);

@@ -11,6 +11,12 @@ double Read_parameter(const std::string& text, char decimal_separator);
 // leaves W1 filled up to the element before it.
 void Fill_W1(Network_state& s, Arithmetic arithmetic = Arithmetic::X87);
 
+// True when r, A and B (in T, double or float) are such that no seed and no
+// step of the fill in T can raise a fault: 0 <= r <= 2, |A| <= 1, |B| >= 1.
+// The vector path then stores the rows without checking the seeds first.
+template <class T>
+bool W1_faults_ruled_out(T r, T A, T B);
+
 // The place of a W1 element whose forming raised a fault: its row (the pixel i)
 // and column (the neuron j), and the element it came from, the last finite one
 // (none in the seed column, which comes from A and B).

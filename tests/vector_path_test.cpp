@@ -1171,6 +1171,10 @@ TYPED_TEST(Vector_path, W1FromAnyParametersStopsWhereTheScalarPathStops) {
         {2, 10, 5.9, 25},       // r within [0, 2] but seeds beyond 1 that leave the range
         {2, 1 + 1e-6, 783 / 392.0, 33},  // one seed beyond 1, row 783's: it stops there, at column 20 or 17
         {1.885, 0.3, 0, 25},    // B = 0: the first seed divides 0 by 0
+        // One float ulp beyond the bounds that rule faults out (r <= 2, |A| <= 1):
+        // row 392's seed near 1 leaves the range at column 22 (double) or 19 (float).
+        {std::nextafter(2.0f, 3.0f), 1, 1, 40},
+        {2, std::nextafter(1.0f, 2.0f), 1, 40},
     };
     Network_state& s = this->s;
     const Arithmetic arithmetic = std::is_same_v<TypeParam, float> ? Arithmetic::Float : Arithmetic::Double;
@@ -1209,6 +1213,71 @@ TYPED_TEST(Vector_path, W1FromAnyParametersStopsWhereTheScalarPathStops) {
             EXPECT_EQ(this->W1_bits(), scalar_w1);
             for (int i = 0; i <= Y_max; ++i) ASSERT_EQ(s.W1_column[i], 42.0) << i;
         }
+    }
+}
+
+// The bounds within which the vector path takes no fault check before it
+// stores W1, at their edges in T: just inside, every such fill raises nothing
+// and equals the scalar path's on every level (the seeds reach +-1, r = 2 takes
+// them to -1 and back); just outside, and for NaNs, the check stays. The sine
+// the bounds rest on stays within [-1, 1] over every angle the seeds take.
+TYPED_TEST(Vector_path, W1FaultsAreRuledOutOnlyWithinTheirBounds) {
+    using T = TypeParam;
+    const T inf = std::numeric_limits<T>::infinity(), nan = std::numeric_limits<T>::quiet_NaN();
+    const T below_0 = -std::numeric_limits<T>::denorm_min(), above_1 = std::nextafter(T(1), T(2)),
+            below_1 = std::nextafter(T(1), T(0)), above_2 = std::nextafter(T(2), T(3));
+    struct Case {
+        T r, A, B;
+        bool ruled_out;
+    };
+    const Case cases[] = {
+        {T(1.885), T(0.3), T(5.9), true},  // the defaults
+        {2, 1, 1, true},         {2, -1, -1, true},      {0, 1, -1, true},         {T(-0.0), -1, 1, true},
+        {2, 1, inf, true},       {above_2, 1, 1, false}, {below_0, 1, 1, false},   {2, above_1, 1, false},
+        {2, -above_1, 1, false}, {2, 1, below_1, false}, {2, 1, -below_1, false},  {2, 1, 0, false},
+        {nan, 1, 1, false},      {2, nan, 1, false},     {2, 1, nan, false},       {-inf, 1, 1, false},
+    };
+    const Arithmetic arithmetic = std::is_same_v<T, float> ? Arithmetic::Float : Arithmetic::Double;
+    Network_state& s = this->s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "r " << c.r << ", A " << c.A << ", B " << c.B);
+        EXPECT_EQ(W1_faults_ruled_out(c.r, c.A, c.B), c.ruled_out);
+        if (!c.ruled_out) continue;
+        s.P = P_limit;
+        s.r = c.r;
+        s.A = c.A;
+        s.B = c.B;
+        std::vector<std::uint64_t> scalar;
+        {
+            Level_chosen chosen(Level::Scalar);
+            Fill_W1(s, arithmetic);
+            scalar = this->W1_bits();
+        }
+        for (Level level : Vector_levels()) {
+            SCOPED_TRACE(vector_path::Level_name(level));
+            Level_chosen chosen(level);
+            for (int i = 0; i <= Y_max; ++i)
+                for (int j = 1; j <= P_limit; ++j) s.W1[i][j] = 42;
+            Fill_W1(s, arithmetic);
+            EXPECT_EQ(Raised_float_faults(), 0);
+            EXPECT_EQ(this->W1_bits(), scalar);
+        }
+    }
+    // Angles out to row 815's (the last group's lanes) over B = +-1, finely
+    // and around each multiple of pi / 2, where sin and cos reach 1.
+    std::vector<T> angles;
+    const T far = T(815) / T(784) * T(3.14159265358979323846);
+    for (int n = -50000; n <= 50000; ++n) angles.push_back(far * T(n) / T(50000));
+    for (int k = -2; k <= 2; ++k) {
+        T x = T(k) * T(1.57079632679489661923);
+        for (int n = 0; n < 8; ++n) x = std::nextafter(x, -inf);
+        for (int n = 0; n < 16; ++n, x = std::nextafter(x, inf)) angles.push_back(x);
+    }
+    for (Level level : Vector_levels()) {
+        SCOPED_TRACE(vector_path::Level_name(level));
+        std::vector<T> sines(angles.size());
+        vector_path::Kernels_of<T>(level)->Sin(angles.data(), static_cast<int>(angles.size()), sines.data());
+        for (std::size_t n = 0; n < angles.size(); ++n) ASSERT_LE(std::fabs(sines[n]), T(1)) << angles[n];
     }
 }
 
