@@ -199,13 +199,15 @@ inline constexpr double Ln2_parts[5] = {QUORBEL_LN2_PARTS(double)};
 // selections: the reduction, the polynomials (double's or float's, as
 // QUORBEL_FLOAT_POLYNOMIALS chooses for the scalar code), then the quadrant.
 // A NaN lane returns itself unchanged; its other values are NaNs, which raise
-// nothing, as the scalar code returns it at once.
-template <class T>
+// nothing, as the scalar code returns it at once. Finite when the caller has
+// made sure that every lane is finite and |x| < 1e9 pi / 2, so that neither the
+// NaN's selections nor the clamps change a value: then they are left out.
+template <class T, bool Finite = false>
 [[gnu::always_inline]] inline V<T> Sin_lanes(V<T> x) {
     using Vt = V<T>;
-    const Mask<T> nan = x != x;
+    const Mask<T> nan = Finite ? Mask<T>{} : x != x;
     Vt kc;
-    const Vt r = Reduce_lanes<T, true>(x, nan, QUORBEL_INVERSE_HALF_PI(T), Half_pi_parts, kc);
+    const Vt r = Reduce_lanes<T, !Finite>(x, nan, QUORBEL_INVERSE_HALF_PI(T), Half_pi_parts, kc);
     const Vt r2 = r * r;
     Vt p, sin_r, cos_r;
     if constexpr (sizeof(T) == 4) {
@@ -218,6 +220,7 @@ template <class T>
     const Mask<T> k = K_bits<T>(kc);
     const Vt value = (k & 1) != 0 ? cos_r : sin_r;
     const Mask<T> turned = (Mask<T>)value ^ ((k & 2) << (8 * sizeof(T) - 2));
+    if constexpr (Finite) return (Vt)turned;
     return nan ? x : (Vt)turned;
 }
 
@@ -273,14 +276,14 @@ template <class T>
     const V<T> angle = Converted<T>(rows) / Splat<T>(784);
     return angle * Splat<T>(Lanes_of<T>::Pi);
 }
-template <class T>
+template <class T, bool Finite = false>
 [[gnu::always_inline]] inline V<T> Seed_from_angle(V<T> angle, T A, T B) {
     angle = angle / Splat<T>(B);
-    return Splat<T>(A) * Sin_lanes<T>(angle);
+    return Splat<T>(A) * Sin_lanes<T, Finite>(angle);
 }
-template <class T>
+template <class T, bool Finite = false>
 [[gnu::always_inline]] inline V<T> Seed_lanes(Int<T> rows, T A, T B) {
-    return Seed_from_angle<T>(Seed_angle_lanes<T>(rows), A, B);
+    return Seed_from_angle<T, Finite>(Seed_angle_lanes<T>(rows), A, B);
 }
 
 // quorbel_step: 1 - (r * w) * w.
@@ -1380,7 +1383,7 @@ static_assert((Y_max / L<float> + 1) * L<float> <= Vector_column_rows &&
               "a padded column holds whole vectors");
 
 // (W1 filling's, below: the seeds of rows 0..784 into column[0..].)
-template <class T>
+template <class T, bool Finite = false>
 QUORBEL_SCHEDULED void W1_seeds(T* column, T A, T B);
 
 template <class T>
@@ -2048,7 +2051,9 @@ struct Seed_angles {
         for (int i0 = 0; i0 < Vector_column_rows; i0 += L<T>) Store(angle + i0, Seed_angle_lanes<T>(Rows_from<T>(i0)));
     }
 };
-template <class T>
+// Finite: the caller has made sure that every angle ((i / 784) pi) / B is
+// finite and small (W1_faults_ruled_out), and Sin_lanes leaves out its checks.
+template <class T, bool Finite>
 QUORBEL_SCHEDULED void W1_seeds(T* column, T A, T B) {
     constexpr int Rows = Seed_vectors * L<T>;
     static_assert((Y_max / Rows + 1) * Rows <= Vector_column_rows, "the column holds the last seeds");
@@ -2061,8 +2066,9 @@ QUORBEL_SCHEDULED void W1_seeds(T* column, T A, T B) {
         V<T> seeds[Seed_vectors];
 #pragma GCC unroll 8
         for (int k = 0; k < Seed_vectors; ++k) {
-            if constexpr (sizeof(T) == sizeof(double)) seeds[k] = Seed_from_angle<T>(Load(angles + i0 + k * L<T>), A, B);
-            else seeds[k] = Seed_lanes<T>(Rows_from<T>(i0 + k * L<T>), A, B);
+            if constexpr (sizeof(T) == sizeof(double))
+                seeds[k] = Seed_from_angle<T, Finite>(Load(angles + i0 + k * L<T>), A, B);
+            else seeds[k] = Seed_lanes<T, Finite>(Rows_from<T>(i0 + k * L<T>), A, B);
         }
 #pragma GCC unroll 8
         for (int k = 0; k < Seed_vectors; ++k) Store(column + i0 + k * L<T>, seeds[k]);
@@ -2320,8 +2326,16 @@ QUORBEL_SCHEDULED void W1_group(const T* group_seeds, T r, int P, double* group,
 }
 
 template <class T>
-void W1_rows(const T* seeds, T r, int P, double* w1) {
+void W1_rows(const T* seeds, T r, T A, T B, int P, double* w1) {
     constexpr int Lanes = L<T>;
+    // Without a column of seeds, the rows' own, from a sine without its checks
+    // in double (a tenth faster there); float's seeds took no less without
+    // them (measured).
+    alignas(64) T formed[Vector_column_rows];
+    if (!seeds) {
+        W1_seeds<T, sizeof(T) == sizeof(double)>(formed, A, B);
+        seeds = formed;
+    }
     // Chains in flight: a step waits 8 cycles for the one before (two products
     // and a difference), and the transpositions and stores of the others fill
     // the gaps. With AVX-512, 48 rows (six vectors of doubles, three of

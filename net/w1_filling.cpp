@@ -117,11 +117,12 @@ void Fill_W1_vector(Network_state& s, const Vector_kernels<T>& kernels, Store st
     const T r = static_cast<T>(s.r), A = static_cast<T>(s.A), B = static_cast<T>(s.B);
     // A parameter beyond T's range: the scalar code finds it at the first element.
     if (Raised_float_faults()) return portable::Fill_W1<T>(s, store);
+    // Parameters that rule faults out need neither the seeds' check nor the
+    // steps' (a pass over the seeds, a tenth of the fill at P = 25), nor the
+    // sine's own checks.
+    if (W1_faults_ruled_out(r, A, B)) return kernels.W1_rows(nullptr, r, A, B, s.P, &s.W1[0][1]);
     alignas(64) T seeds[Vector_column_rows];
     kernels.W1_column(seeds, true, r, A, B);
-    // Parameters that rule faults out need neither the seeds' check nor the
-    // steps' (a pass over the seeds, a tenth of the fill at P = 25).
-    if (W1_faults_ruled_out(r, A, B)) return kernels.W1_rows(seeds, r, s.P, &s.W1[0][1]);
     if (Raised_float_faults()) {
         Clear_float_status();
         return portable::Fill_W1<T>(s, store);
@@ -135,7 +136,7 @@ void Fill_W1_vector(Network_state& s, const Vector_kernels<T>& kernels, Store st
             return portable::Fill_W1<T>(s, store);
         }
     }
-    kernels.W1_rows(seeds, r, s.P, &s.W1[0][1]);
+    kernels.W1_rows(seeds, r, A, B, s.P, &s.W1[0][1]);
 }
 
 template <class T, class Store>

@@ -1132,7 +1132,7 @@ TYPED_TEST(Vector_path, W1RowsAreTheSameAtEveryAlignment) {
                 // The first double of the rows `offset` doubles past a 64-byte boundary.
                 const auto at = reinterpret_cast<std::uintptr_t>(buffer.data());
                 double* rows = buffer.data() + (64 - at % 64) % 64 / sizeof(double) + offset;
-                kernels->W1_rows(seeds, T(1.885), P, rows);
+                kernels->W1_rows(seeds, T(1.885), T(0.3), T(5.9), P, rows);
                 std::vector<std::uint64_t> got;
                 for (std::size_t i = 0; i < Rows; ++i) {
                     const auto row = Bits_of(rows + i * Stride, P);
