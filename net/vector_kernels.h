@@ -1478,10 +1478,25 @@ using Sum_tiles = V<T>[P_limit / L<T> + 1];
 // of each of its 8 rows, for the rows side by side.
 // The seeds of a walk's rows i0 .. i0 + Walk_rows - 1, their chains
 // interleaved as W1_seeds interleaves its own (see there why).
+// In double their angles come from W1_seeds' table (see there why).
+template <class T>
+struct Seed_angles;
 template <class T>
 QUORBEL_SCHEDULED void Walk_seeds(int i0, T A, T B, V<T> (&w)[Walk_vectors]) {
+    static_assert((Y_max / Walk_rows<T> + 1) * Walk_rows<T> <= Vector_column_rows, "the table holds the last walk's angles");
+    if constexpr (sizeof(T) == sizeof(double)) {
+        static const Seed_angles<T> table;
+        // Formed apart from w: a store into w might alias the next angle's
+        // load, and the chains would no longer interleave.
+        V<T> seeds[Walk_vectors];
 #pragma GCC unroll 16
-    for (int v = 0; v < Walk_vectors; ++v) w[v] = Seed_lanes<T>(Rows_from<T>(i0 + v * L<T>), A, B);
+        for (int v = 0; v < Walk_vectors; ++v) seeds[v] = Seed_from_angle<T>(Load(table.angle + i0 + v * L<T>), A, B);
+#pragma GCC unroll 16
+        for (int v = 0; v < Walk_vectors; ++v) w[v] = seeds[v];
+    } else {
+#pragma GCC unroll 16
+        for (int v = 0; v < Walk_vectors; ++v) w[v] = Seed_lanes<T>(Rows_from<T>(i0 + v * L<T>), A, B);
+    }
 }
 
 // Skewed walks, for P of Skewed_walk_from<T> and more: the rows of a walk
