@@ -1406,9 +1406,11 @@ void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
 // chains keep the multipliers busy; as many as the registers hold (32 in
 // AVX-512, 16 otherwise).
 inline constexpr int Walk_vectors = QUORBEL_VECTOR_BYTES == 64 ? 10 : 5;
-// Tiles of L neurons formed before they are turned and added: two, so that
-// the sums of one tile need not wait for the other's adds.
-inline constexpr int Walk_tiles = 2;
+// Tiles of L neurons formed before they are turned and added: as many as the
+// turned walks' neurons fill (checked at Skewed_walk_from), so that a walk's
+// neurons are one run of tiles, whose chains of adds go side by side.
+template <class T>
+inline constexpr int Walk_tiles = sizeof(T) == sizeof(double) ? 4 : 2;
 template <class T>
 inline constexpr int Walk_rows = Walk_vectors * L<T>;
 
@@ -1424,7 +1426,7 @@ inline constexpr int Walk_rows = Walk_vectors * L<T>;
 // address matched one of theirs in the low 12 bits.
 template <class T>
 void Walk(const T* y, int i0, V<T> (&weights)[Walk_vectors], V<T> rv, int n, V<T>* sums) {
-    constexpr int Lanes = L<T>, R = Walk_vectors, Chunk = Walk_tiles * Lanes;
+    constexpr int Lanes = L<T>, R = Walk_vectors, Chunk = Walk_tiles<T> * Lanes;
     V<T> w[R], inputs[R], products[R][Chunk];
 #pragma GCC unroll 16
     for (int v = 0; v < R; ++v) {
@@ -1441,15 +1443,15 @@ void Walk(const T* y, int i0, V<T> (&weights)[Walk_vectors], V<T> rv, int n, V<T
             for (int v = 0; v < R; ++v) w[v] = Step_lanes<T>(w[v], rv);
         }
         const int tiles = (m + Lanes - 1) / Lanes;
-        V<T> acc[Walk_tiles];
+        V<T> acc[Walk_tiles<T>];
 #pragma GCC unroll 4
-        for (int k = 0; k < Walk_tiles; ++k) acc[k] = k < tiles ? sums[j / Lanes + k] : V<T>{};
+        for (int k = 0; k < Walk_tiles<T>; ++k) acc[k] = k < tiles ? sums[j / Lanes + k] : V<T>{};
         for (int v = 0; v < R; ++v) {
             const int first = i0 + v * Lanes;
             if (first > Y_max) break;
             const int rows = Y_max + 1 - first < Lanes ? Y_max + 1 - first : Lanes;
 #pragma GCC unroll 4
-            for (int k = 0; k < Walk_tiles; ++k) {
+            for (int k = 0; k < Walk_tiles<T>; ++k) {
                 if (k == tiles) break;
                 // (the neurons beyond the run's last take zero terms, not stored)
                 V<T> tile[Lanes];
@@ -1459,7 +1461,7 @@ void Walk(const T* y, int i0, V<T> (&weights)[Walk_vectors], V<T> rv, int n, V<T
             }
         }
 #pragma GCC unroll 4
-        for (int k = 0; k < Walk_tiles; ++k)
+        for (int k = 0; k < Walk_tiles<T>; ++k)
             if (k < tiles) sums[j / Lanes + k] = acc[k];
     }
 #pragma GCC unroll 16
@@ -1473,8 +1475,8 @@ using Sum_tiles = V<T>[P_limit / L<T> + 1];
 // portable::Row: every row's weights from its seed, all P neurons in one walk
 // of each few rows, as the algorithm goes row by row (its sums are the
 // column's, bit for bit, but not its order of work). On the vector path it keeps the P sums, Walk_rows rows' weights and the
-// tiles being formed, Walk_vectors * Walk_tiles * L * L values of T (20 KB in
-// float with AVX-512, 10 KB in double): more than the scalar code's one weight
+// tiles being formed, Walk_vectors * Walk_tiles * L * L values of T (20 KB
+// with AVX-512): more than the scalar code's one weight
 // of each of its 8 rows, for the rows side by side.
 // The seeds of a walk's rows i0 .. i0 + Walk_rows - 1, their chains
 // interleaved as W1_seeds interleaves its own (see there why).
@@ -1675,6 +1677,9 @@ QUORBEL_SCHEDULED void Skewed_seeds(int i0, T A, T B, V<T>* seeds) {
 // AVX2; float's turns take one shuffle more).
 template <class T>
 inline constexpr int Skewed_walk_from = std::max(Skewed_walk<T>::K * L<T> + 1, 2 * Skewed_walk<T>::K * L<double>);
+static_assert(Walk_tiles<double> * L<double> >= Skewed_walk_from<double> - 1 &&
+                  Walk_tiles<float> * L<float> >= Skewed_walk_from<float> - 1,
+              "a turned walk takes its neurons in one run of tiles");
 
 template <class T>
 void Skewed_row_sums(const T* y, int P, T r, T A, T B, T* sums) {
