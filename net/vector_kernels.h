@@ -734,10 +734,14 @@ void Neuron_tiles(int P, Tile tile) {
 template <class T>
 inline constexpr int Block_rows = 65536 / (Stored_images * static_cast<int>(sizeof(T)));
 
-// The rows in the block of rows from i0: Block_rows, but in the last block.
+// The blocks of rows, block(i0, count) for each in turn: the part block
+// first (785 rows are no whole number of blocks), then whole ones, so that
+// the inputs formed before any tile (Stored_sums_images) are few.
 template <class T>
-constexpr int Rows_in_block(int i0) {
-    return std::min(Y_max + 1 - i0, Block_rows<T>);
+inline constexpr int First_block_rows = (Y_max + 1) % Block_rows<T> ? (Y_max + 1) % Block_rows<T> : Block_rows<T>;
+template <class T, class Block>
+void Row_blocks(Block block) {
+    for (int i0 = 0, count = First_block_rows<T>; i0 <= Y_max; i0 += count, count = Block_rows<T>) block(i0, count);
 }
 
 // W1 packed block by block of rows, as the sums take it: the block from row
@@ -746,15 +750,14 @@ constexpr int Rows_in_block(int i0) {
 // block's weights are read in one run.
 template <class T>
 void Stored_pack(const double* w1, int P, T* packed) {
-    for (int i0 = 0; i0 <= Y_max; i0 += Block_rows<T>) {
-        const int count = Rows_in_block<T>(i0);
+    Row_blocks<T>([&](int i0, int count) {
         Neuron_tiles<T>(P, [&](int j0, int n) {
             T* tile = packed + static_cast<std::ptrdiff_t>(i0) * P + (j0 - 1) * count;
             for (int i = i0; i < i0 + count; ++i)
                 for (int u = 0; u < n; ++u)
                     tile[(i - i0) * n + u] = static_cast<T>(w1[static_cast<std::ptrdiff_t>(i) * P_limit + j0 - 1 + u]);
         });
-    }
+    });
 }
 
 // A register's lanes in blocks of 16 bytes: the unit of the cheap two-source
@@ -1000,54 +1003,99 @@ void Stored_inputs(const std::uint8_t* turned, const std::int16_t* rows, T* y) {
     Group_inputs<T>(turned, rows, 0, Y_max + 1, y);
 }
 
+// The inputs of the block of rows after the tiles' own, formed by the tiles
+// as they go (Stored_sums_images): rows row .. end - 1 of that block are still
+// to form, input first + k of image m going to y[k * Stored_images + m].
+template <class T>
+struct Next_inputs {
+    const std::uint8_t* turned;
+    const std::int16_t* rows;  // the group's order from the block's first row
+    T* y;
+    int row, end;
+};
+
+// With AVX-512 the tiles form the next block's inputs among their own
+// products: the conversions and their stores then run while the multiplies and
+// additions wait on each other, where on their own they wait on the stores. The
+// narrower sets, with half the registers, keep them a step of their own.
+inline constexpr bool Inputs_in_tiles = QUORBEL_VECTOR_BYTES == 64;
+
+// One row of a tile: acc[a][u] = y[a] * w[u] + acc[a][u].
+template <class T, int Vectors, int N>
+[[gnu::always_inline]] inline void Tile_row(V<T> (&acc)[Vectors][N], const T* y, const T* w) {
+    V<T> yi[Vectors];
+#pragma GCC unroll 8
+    for (int a = 0; a < Vectors; ++a) yi[a] = Load(y + a * L<T>);
+#pragma GCC unroll 16
+    for (int u = 0; u < N; ++u) {
+        const V<T> wu = Splat<T>(w[u]);
+#pragma GCC unroll 8
+        for (int a = 0; a < Vectors; ++a) acc[a][u] = yi[a] * wu + acc[a][u];
+    }
+}
+
 // A tile over a block of rows: Vectors vectors of images (y points at the
 // first, rows of Stored_images inputs, the block's rows in order) by N neurons
 // (w, their packed rows of N weights); each sum goes on from sums, where the
 // blocks before left it, over the block's count rows in order, y[i] * w + sum.
-template <class T, int Vectors, int N>
-void Stored_tile(const T* y, int count, const T* w, T* sums) {
+// When Form, each of the first rows also forms one row of `next`, up to its end.
+template <class T, int Vectors, int N, bool Form>
+void Stored_tile(const T* y, int count, const T* w, T* sums, Next_inputs<T>& next) {
     V<T> acc[Vectors][N];
 #pragma GCC unroll 16
     for (int u = 0; u < N; ++u)
 #pragma GCC unroll 8
         for (int a = 0; a < Vectors; ++a) acc[a][u] = Load(sums + u * Stored_images + a * L<T>);
-    for (int k = 0; k < count; ++k, w += N, y += Stored_images) {
-        V<T> yi[Vectors];
+    int k = 0;
+    if constexpr (Form) {
+        const int formed = std::min(count, next.end - next.row);
+        const std::int16_t* rows = next.rows + next.row;
+        T* out = next.y + static_cast<std::ptrdiff_t>(next.row) * Stored_images;
+        for (; k < formed; ++k, w += N, y += Stored_images, out += Stored_images) {
+            Tile_row<T, Vectors, N>(acc, y, w);
+            const std::uint8_t* bytes = next.turned + rows[k] * Stored_images;
 #pragma GCC unroll 8
-        for (int a = 0; a < Vectors; ++a) yi[a] = Load(y + a * L<T>);
-#pragma GCC unroll 16
-        for (int u = 0; u < N; ++u) {
-            const V<T> wu = Splat<T>(w[u]);
-#pragma GCC unroll 8
-            for (int a = 0; a < Vectors; ++a) acc[a][u] = yi[a] * wu + acc[a][u];
+            for (int a = 0; a < Stored_images / L<T>; ++a) Store(out + a * L<T>, Turned_inputs<T>(bytes + a * L<T>));
         }
+        next.row += formed;
     }
+    for (; k < count; ++k, w += N, y += Stored_images) Tile_row<T, Vectors, N>(acc, y, w);
 #pragma GCC unroll 16
     for (int u = 0; u < N; ++u)
 #pragma GCC unroll 8
         for (int a = 0; a < Vectors; ++a) Store(sums + u * Stored_images + a * L<T>, acc[a][u]);
 }
 
-template <class T, std::size_t... N>
+template <class T, bool Form, std::size_t... N>
 constexpr auto Stored_tile_table(std::index_sequence<N...>) {
-    return std::array{&Stored_tile<T, Image_vectors<T>, static_cast<int>(N) + 1>...};
+    return std::array{&Stored_tile<T, Image_vectors<T>, static_cast<int>(N) + 1, Form>...};
 }
 
+// Block by block of rows: the first block's inputs formed before its tiles,
+// each next block's by the tiles of the block before (Inputs_in_tiles; what
+// they leave, where they have fewer rows in all than the next block, after
+// them), into the other of two buffers.
 template <class T>
 void Stored_sums_images(const std::uint8_t* turned, const std::int16_t* rows, const T* packed, int P, T* sums) {
-    static constexpr auto tile = Stored_tile_table<T>(std::make_index_sequence<Tile_neurons<T>>{});
+    static constexpr auto tile = Stored_tile_table<T, false>(std::make_index_sequence<Tile_neurons<T>>{});
+    static constexpr auto forming = Stored_tile_table<T, true>(std::make_index_sequence<Tile_neurons<T>>{});
     constexpr int Tile_images = Image_vectors<T> * L<T>;
-    alignas(64) T y[Block_rows<T> * Stored_images];
+    alignas(64) T y[2][Block_rows<T> * Stored_images];
     for (int k = 0; k < P * Stored_images; ++k) sums[k] = 0;  // each sum starts from +0, as the scalar one
-    for (int i0 = 0; i0 <= Y_max; i0 += Block_rows<T>) {
-        const int count = Rows_in_block<T>(i0);
-        Group_inputs<T>(turned, rows, i0, count, y);
+    Group_inputs<T>(turned, rows, 0, First_block_rows<T>, y[0]);
+    int b = 0;
+    Row_blocks<T>([&](int i0, int count) {
+        const int i1 = i0 + count, next_count = i1 <= Y_max ? Block_rows<T> : 0;
+        Next_inputs<T> next{turned, rows + i1, y[(b + 1) % 2], 0, Inputs_in_tiles ? next_count : 0};
         Neuron_tiles<T>(P, [&](int j0, int n) {
             const T* w = packed + static_cast<std::ptrdiff_t>(i0) * P + (j0 - 1) * count;
             for (int m0 = 0; m0 < Stored_images; m0 += Tile_images)
-                tile[n - 1](y + m0, count, w, sums + (j0 - 1) * Stored_images + m0);
+                (next.row < next.end ? forming : tile)[n - 1](y[b % 2] + m0, count, w,
+                                                              sums + (j0 - 1) * Stored_images + m0, next);
         });
-    }
+        Group_inputs<T>(turned, rows, i1 + next.row, next_count - next.row, y[(b + 1) % 2] + next.row * Stored_images);
+        ++b;
+    });
 }
 
 // portable::Fh of each image's raw sums, Stored_images images at once, the
