@@ -842,18 +842,13 @@ template <int W>
 
 // Pixels p0 .. p0 + W - 1 of the Stored_images records into turned[p *
 // Stored_images + m], 16 records at a time.
-// The same bytes of the records `ahead` (unless nullptr) are asked for meanwhile.
 template <int W>
-[[gnu::always_inline]] inline void Turn_bytes(const std::uint8_t* const* records, const std::uint8_t* const* ahead,
-                                              int p0, std::uint8_t* turned) {
+[[gnu::always_inline]] inline void Turn_bytes(const std::uint8_t* const* records, int p0, std::uint8_t* turned) {
     typedef typename Byte_vector<W>::V B;
     for (int h = 0; h < Stored_images; h += 16) {
         B rows[16];
 #pragma GCC unroll 16
         for (int m = 0; m < 16; ++m) std::memcpy(&rows[m], records[h + m] + p0, W);
-        if (ahead)
-#pragma GCC unroll 16
-            for (int m = 0; m < 16; ++m) __builtin_prefetch(ahead[h + m] + p0, 0, 3);
         Turn_blocks<W>(rows);
         // Block q of row c: pixel p0 + 16q + c of images h .. h + 15.
 #pragma GCC unroll 16
@@ -870,11 +865,9 @@ template <int W>
 // of images 0..15, then the same of images 16..31. Two registers' blocks, put
 // together, are then two whole rows of the turned bytes (64 bytes, one store)
 // where Turn_bytes stores blocks of 16 bytes, each taken from its register:
-// the turn takes a little more than half the time. The same bytes of the
-// records `ahead` (unless nullptr) are asked for meanwhile.
+// the turn takes a little more than half the time.
 template <int W>
-[[gnu::always_inline]] inline void Turn_32_pixels(const std::uint8_t* const* records, const std::uint8_t* const* ahead,
-                                                  int p0, std::uint8_t* turned) {
+[[gnu::always_inline]] inline void Turn_32_pixels(const std::uint8_t* const* records, int p0, std::uint8_t* turned) {
     static_assert(W == 64 && Stored_images == 32, "two records' 32 pixels fill a register");
     typedef typename Byte_vector<W>::V B;
     typedef std::uint64_t Q __attribute__((vector_size(64)));
@@ -892,9 +885,6 @@ template <int W>
         std::memcpy(reinterpret_cast<std::uint8_t*>(&rows[m]) + 32, records[m + 16] + p0, 32);
 #endif
     }
-    if (ahead)
-#pragma GCC unroll 32
-        for (int m = 0; m < Stored_images; ++m) __builtin_prefetch(ahead[m] + p0, 0, 3);
     Turn_blocks<W>(rows);
 #pragma GCC unroll 8
     for (int c = 0; c < 16; c += 2) {
@@ -914,23 +904,18 @@ template <int W>
 // than a register, 16 at a time. With 64-byte registers, in runs of 32 from
 // pixel 0 instead (which no input takes), so that each pair of rows is one
 // aligned store, and the last 32 pixels again, the run before having turned
-// some of them already. The records `ahead` (the group after the next, or
-// nullptr) are asked for in the same runs, a line of each at a time: spread
-// over the turn, the processor takes them in as it goes, where asked for all
-// at once many of them would wait or be dropped.
-inline void Stored_bytes(const std::uint8_t* const* records, const std::uint8_t* const* ahead, std::uint8_t* turned) {
+// some of them already.
+inline void Stored_bytes(const std::uint8_t* const* records, std::uint8_t* turned) {
     constexpr int W = QUORBEL_VECTOR_BYTES;
     static_assert(Y_max % 16 == 0, "the pixels fill whole blocks of 16");
 #if QUORBEL_VECTOR_BYTES == 64
-    for (int p0 = 0; p0 + 31 < Y_max; p0 += 32) Turn_32_pixels<W>(records, p0 % 64 == 0 ? ahead : nullptr, p0, turned);
-    Turn_32_pixels<W>(records, ahead, Y_max - 31, turned);
+    for (int p0 = 0; p0 + 31 < Y_max; p0 += 32) Turn_32_pixels<W>(records, p0, turned);
+    Turn_32_pixels<W>(records, Y_max - 31, turned);
 #else
     int p0 = 1;
-    for (; p0 + W - 1 <= Y_max; p0 += W) Turn_bytes<W>(records, ahead, p0, turned);
-    for (; p0 <= Y_max; p0 += 16) Turn_bytes<16>(records, ahead, p0, turned);
+    for (; p0 + W - 1 <= Y_max; p0 += W) Turn_bytes<W>(records, p0, turned);
+    for (; p0 <= Y_max; p0 += 16) Turn_bytes<16>(records, p0, turned);
 #endif
-    if (ahead)  // a record's last line, where its start lies late in its first one
-        for (int m = 0; m < Stored_images; ++m) __builtin_prefetch(ahead[m] + Y_max, 0, 3);
 }
 
 // The inputs of L images from their L bytes, as Input_lanes forms them. On
@@ -1003,15 +988,32 @@ void Stored_inputs(const std::uint8_t* turned, const std::int16_t* rows, T* y) {
     Group_inputs<T>(turned, rows, 0, Y_max + 1, y);
 }
 
-// The inputs of the block of rows after the tiles' own, formed by the tiles
-// as they go (Stored_sums_images): rows row .. end - 1 of that block are still
-// to form, input first + k of image m going to y[k * Stored_images + m].
+// What the tiles do besides their sums, a little at each row, where the
+// processor has room for it among the multiplies and additions
+// (Stored_sums_images). They form the inputs of the block of rows after their
+// own: rows row .. end - 1 of that block are still to form, input k of the
+// block and image m going to y[k * Stored_images + m].
 template <class T>
-struct Next_inputs {
+struct Side_work {
     const std::uint8_t* turned;
     const std::int16_t* rows;  // the group's order from the block's first row
     T* y;
     int row, end;
+    // The records ahead, asked for from memory a line at a time, one line
+    // every `every` rows of the tiles: lines line .. lines - 1 are still to ask
+    // for (none when there are no records ahead), the next in `wait` rows.
+    const std::uint8_t* const* ahead;
+    int line, lines, every, wait;
+    // Line l is line l / Stored_images of record l % Stored_images; each
+    // record's last one is its last byte's.
+    static constexpr int Lines_of_record = Y_max / 64 + 2;
+    [[gnu::always_inline]] void Ask_ahead(int& l, int& w) const {
+        if (l < lines && --w == 0) {
+            w = every;
+            __builtin_prefetch(ahead[l % Stored_images] + std::min(l / Stored_images * 64, Y_max), 0, 3);
+            ++l;
+        }
+    }
 };
 
 // With AVX-512 the tiles form the next block's inputs among their own
@@ -1038,28 +1040,35 @@ template <class T, int Vectors, int N>
 // first, rows of Stored_images inputs, the block's rows in order) by N neurons
 // (w, their packed rows of N weights); each sum goes on from sums, where the
 // blocks before left it, over the block's count rows in order, y[i] * w + sum.
-// When Form, each of the first rows also forms one row of `next`, up to its end.
+// When Form, each of the first rows also forms one row of `next`, up to its
+// end; every row may ask for a line of the records ahead.
 template <class T, int Vectors, int N, bool Form>
-void Stored_tile(const T* y, int count, const T* w, T* sums, Next_inputs<T>& next) {
+void Stored_tile(const T* y, int count, const T* w, T* sums, Side_work<T>& next) {
     V<T> acc[Vectors][N];
 #pragma GCC unroll 16
     for (int u = 0; u < N; ++u)
 #pragma GCC unroll 8
         for (int a = 0; a < Vectors; ++a) acc[a][u] = Load(sums + u * Stored_images + a * L<T>);
-    int k = 0;
+    int k = 0, line = next.line, wait = next.wait;
     if constexpr (Form) {
         const int formed = std::min(count, next.end - next.row);
         const std::int16_t* rows = next.rows + next.row;
         T* out = next.y + static_cast<std::ptrdiff_t>(next.row) * Stored_images;
         for (; k < formed; ++k, w += N, y += Stored_images, out += Stored_images) {
             Tile_row<T, Vectors, N>(acc, y, w);
+            next.Ask_ahead(line, wait);
             const std::uint8_t* bytes = next.turned + rows[k] * Stored_images;
 #pragma GCC unroll 8
             for (int a = 0; a < Stored_images / L<T>; ++a) Store(out + a * L<T>, Turned_inputs<T>(bytes + a * L<T>));
         }
         next.row += formed;
     }
-    for (; k < count; ++k, w += N, y += Stored_images) Tile_row<T, Vectors, N>(acc, y, w);
+    for (; k < count; ++k, w += N, y += Stored_images) {
+        Tile_row<T, Vectors, N>(acc, y, w);
+        next.Ask_ahead(line, wait);
+    }
+    next.line = line;
+    next.wait = wait;
 #pragma GCC unroll 16
     for (int u = 0; u < N; ++u)
 #pragma GCC unroll 8
@@ -1076,17 +1085,25 @@ constexpr auto Stored_tile_table(std::index_sequence<N...>) {
 // they leave, where they have fewer rows in all than the next block, after
 // them), into the other of two buffers.
 template <class T>
-void Stored_sums_images(const std::uint8_t* turned, const std::int16_t* rows, const T* packed, int P, T* sums) {
+void Stored_sums_images(const std::uint8_t* turned, const std::int16_t* rows, const T* packed, int P, T* sums,
+                        const std::uint8_t* const* ahead) {
     static constexpr auto tile = Stored_tile_table<T, false>(std::make_index_sequence<Tile_neurons<T>>{});
     static constexpr auto forming = Stored_tile_table<T, true>(std::make_index_sequence<Tile_neurons<T>>{});
     constexpr int Tile_images = Image_vectors<T> * L<T>;
     alignas(64) T y[2][Block_rows<T> * Stored_images];
     for (int k = 0; k < P * Stored_images; ++k) sums[k] = 0;  // each sum starts from +0, as the scalar one
     Group_inputs<T>(turned, rows, 0, First_block_rows<T>, y[0]);
-    int b = 0;
+    // The records ahead are asked for evenly over all the tiles' rows: all at
+    // once, many of them would wait for a place among the misses in flight,
+    // and the loads of this group's turn behind them.
+    const int tile_rows = (Y_max + 1) * ((P + Tile_neurons<T> - 1) / Tile_neurons<T>) * (Stored_images / Tile_images);
+    const int lines = ahead ? Stored_images * Side_work<T>::Lines_of_record : 0;
+    const int every = std::max(1, tile_rows / std::max(1, lines));
+    int b = 0, line = 0, wait = every;
     Row_blocks<T>([&](int i0, int count) {
         const int i1 = i0 + count, next_count = i1 <= Y_max ? Block_rows<T> : 0;
-        Next_inputs<T> next{turned, rows + i1, y[(b + 1) % 2], 0, Inputs_in_tiles ? next_count : 0};
+        Side_work<T> next{turned, rows + i1, y[(b + 1) % 2], 0, Inputs_in_tiles ? next_count : 0,
+                            ahead, line, lines, every, wait};
         Neuron_tiles<T>(P, [&](int j0, int n) {
             const T* w = packed + static_cast<std::ptrdiff_t>(i0) * P + (j0 - 1) * count;
             for (int m0 = 0; m0 < Stored_images; m0 += Tile_images)
@@ -1094,6 +1111,8 @@ void Stored_sums_images(const std::uint8_t* turned, const std::int16_t* rows, co
                                                               sums + (j0 - 1) * Stored_images + m0, next);
         });
         Group_inputs<T>(turned, rows, i1 + next.row, next_count - next.row, y[(b + 1) % 2] + next.row * Stored_images);
+        line = next.line;
+        wait = next.wait;
         ++b;
     });
 }

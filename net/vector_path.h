@@ -121,8 +121,8 @@ public:
     void Form_sums(const std::uint8_t* const* records, int count, const std::uint8_t* const* ahead = nullptr) {
         before_ = records_[Stored_images - 1];
         for (int m = 0; m < Stored_images; ++m) records_[m] = records[m < count ? m : count - 1];
-        kernels_.Stored_bytes(records_, ahead, buffers_->bytes);
-        kernels_.Stored_sums_images(buffers_->bytes, rows_.data(), buffers_->packed, P_, buffers_->sums);
+        kernels_.Stored_bytes(records_, buffers_->bytes);
+        kernels_.Stored_sums_images(buffers_->bytes, rows_.data(), buffers_->packed, P_, buffers_->sums, ahead);
     }
     // The same for training images n0 .. n0 + count - 1, asking for the
     // images of the group after the next: they come from memory in short runs

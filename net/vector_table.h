@@ -71,16 +71,17 @@ struct Vector_kernels {
     void (*Stored_pack)(const double* w1, int P, T* packed);
     // The bytes of Stored_images images (records[m]) pixel by pixel:
     // turned[i * Stored_images + m] = records[m][i] for i = 1..784 (row 0,
-    // which no input takes, may be written too); the records ahead[m] (unless
-    // ahead is nullptr) asked for from memory meanwhile.
-    void (*Stored_bytes)(const std::uint8_t* const* records, const std::uint8_t* const* ahead, std::uint8_t* turned);
+    // which no input takes, may be written too).
+    void (*Stored_bytes)(const std::uint8_t* const* records, std::uint8_t* turned);
     // Their inputs, as Input forms them, input i being pixel rows[i] (the
     // T-pattern's order, or i) and input 0 being 1: y[i * Stored_images + m].
     void (*Stored_inputs)(const std::uint8_t* turned, const std::int16_t* rows, T* y);
     // The sums of Stored_images images at once from their turned bytes and the
     // packed W1, the images as lanes: sums[(j - 1) * Stored_images + m] for j =
     // 1..P over those inputs, formed a block of rows at a time as the sums take them.
-    void (*Stored_sums_images)(const std::uint8_t* turned, const std::int16_t* rows, const T* packed, int P, T* sums);
+    // The records ahead[m] (unless ahead is nullptr) are asked for from memory meanwhile.
+    void (*Stored_sums_images)(const std::uint8_t* turned, const std::int16_t* rows, const T* packed, int P, T* sums,
+                               const std::uint8_t* const* ahead);
     // portable::Fh of those sums with max[j], min[j] and mean[j], j = 1..P:
     // image m's hidden values 0..P (value 0 is 1) at hidden[m * (P + 1)].
     void (*Fh_images)(const T* sums, const T* max, const T* min, const T* mean, int P, double* hidden);

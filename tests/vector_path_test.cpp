@@ -630,7 +630,7 @@ TYPED_TEST(Vector_path, InputsOfEveryByteAreTheQuotients) {
             const std::uint8_t* pointers[Stored_images];
             for (int m = 0; m < Stored_images; ++m) pointers[m] = records[m].data();
             std::vector<std::uint8_t> turned((Y_max + 1) * Stored_images);
-            kernels.Stored_bytes(pointers, nullptr, turned.data());
+            kernels.Stored_bytes(pointers, turned.data());
             kernels.Stored_inputs(turned.data(), rows, grouped.data());
             EXPECT_EQ(y[0], T(1));
             for (int m = 0; m < Stored_images; ++m) {
