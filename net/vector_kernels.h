@@ -1350,13 +1350,16 @@ struct Skew_pass {
     V<T> pad_source;  // row 784's weight of the pass's first neuron
     Mask<T> stepped;  // lanes of the last pass's block K - 1 whose step a neuron takes
     Mask<T> neuron;   // lanes of the last pass's block K - 1 that hold a neuron
+    T lone = 0;       // the sum of the neuron after the blocks' (Lone)
 
     // Steps t0 .. t1 - 1 of blocks First..Last; the edge block (Last when
     // filling, First when draining) leaves the terms of lanes without a row
     // out. Each block steps its lanes, then shifts them down one, its first
     // lane taking the block before's step of its last (the first block's, the
     // column's weight of the pass's first neuron, or past row 784 row 784's).
-    template <int First, int Last, Edge E, bool Pad_last, bool Carry>
+    // With Lone, the step of block K - 1's last lane is the weight of the one
+    // neuron after the blocks', whose sum takes it row by row, in order.
+    template <int First, int Last, Edge E, bool Pad_last, bool Carry, bool Lone = false>
     [[gnu::always_inline]] void Steps(Work& work, int t0, int t1) {
         const V<T> zero = {}, minus_zero = Splat<T>(-0.0f);
         for (int t = t0; t < t1; ++t) {
@@ -1386,6 +1389,8 @@ struct Skew_pass {
                     if (edge) term = valid ? term : minus_zero;
                     sums[k] = sums[k] + term;
                     if (Carry && k == K - 1) work.column[Work::Front + S * (tau - Lanes) + s] = stepped_lanes[0];
+                    // (rows from 0 on: those of block K - 1's steps after its filling)
+                    if (Lone && E != Fill && k == K - 1) lone = work.inputs[s][tau - 1] * stepped_lanes[0] + lone;
                 }
             }
         }
@@ -1397,7 +1402,7 @@ struct Skew_pass {
             for (int s = 0; s < S; ++s) w[A][s] = Splat<T>(w[A - 1][s][0]);
     }
 
-    template <bool Pad_last, bool Carry>
+    template <bool Pad_last, bool Carry, bool Lone = false>
     [[gnu::always_inline]] void Run(Work& work, int n, T r, T* out) {
         rv = Splat<T>(r);
         tiny = Splat<T>(sizeof(T) == 8 ? static_cast<T>(0x1p-300) : static_cast<T>(0x1p-30f));
@@ -1416,12 +1421,12 @@ struct Skew_pass {
             // Block A starts when row 0 reaches its first lane: its lanes hold
             // the weight of the neuron before it until their rows come.
             ((Start_block<static_cast<int>(A)>(),
-              Steps<0, static_cast<int>(A), Fill, Pad_last, Carry>(work, A * Lanes, (A + 1) * Lanes)),
+              Steps<0, static_cast<int>(A), Fill, Pad_last, Carry, Lone>(work, A * Lanes, (A + 1) * Lanes)),
              ...);
         }(std::make_index_sequence<K>{});
-        Steps<0, K - 1, None, Pad_last, Carry>(work, K * Lanes, Last_step + 1);
+        Steps<0, K - 1, None, Pad_last, Carry, Lone>(work, K * Lanes, Last_step + 1);
         [&]<std::size_t... B>(std::index_sequence<B...>) __attribute__((always_inline)) {
-            (Steps<static_cast<int>(B), K - 1, Drain, Pad_last, Carry>(work, Last_step + 1 + B * Lanes,
+            (Steps<static_cast<int>(B), K - 1, Drain, Pad_last, Carry, Lone>(work, Last_step + 1 + B * Lanes,
                                                                         Last_step + 1 + (B + 1) * Lanes),
              ...);
         }(std::make_index_sequence<K>{});
@@ -1430,6 +1435,7 @@ struct Skew_pass {
                 const int o = k * Lanes + Lanes - 1 - l;
                 if (o < n) out[o] = sums[k][l];
             }
+        if constexpr (Lone) out[n] = lone;
     }
 };
 
@@ -1442,6 +1448,16 @@ void Skew_pass_of(Skew_work<T>& work, bool last, int n, T r, T* out) {
     Skew_pass<T, K> pass;
     if (last) pass.template Run<true, false>(work, n, r, out);
     else pass.template Run<false, true>(work, n, r, out);
+}
+
+// The last pass when its last block would hold one neuron (P = 25 in double
+// with AVX-512): K whole blocks, and that neuron's sum from the last block's
+// steps of its last lane, a few scalar operations a row where a block takes
+// a vector's.
+template <class T, int K>
+void Lone_pass_of(Skew_work<T>& work, T r, T* out) {
+    Skew_pass<T, K> pass;
+    pass.template Run<false, false, true>(work, K * L<T>, r, out);
 }
 
 // W1_column and W1 filling's columns take whole vectors of rows.
@@ -1464,7 +1480,16 @@ void Column_sums(const T* y, int P, T r, T A, T B, T* sums) {
         , &Skew_pass_of<T, 2>, &Skew_pass_of<T, 3>, &Skew_pass_of<T, 4>
 #endif
     };
-    const auto pass = [&](int j, int K, int n) { pass_of[K - 1](work, j + n == P, n, r, sums + 1 + j); };
+#if QUORBEL_VECTOR_BYTES == 64
+    static constexpr void (*lone_pass_of[Skew_blocks - 1])(Skew_work<T>&, T, T*) = {
+        &Lone_pass_of<T, 1>, &Lone_pass_of<T, 2>, &Lone_pass_of<T, 3>};
+#endif
+    const auto pass = [&](int j, int K, int n) {
+#if QUORBEL_VECTOR_BYTES == 64
+        if (j + n == P && K > 1 && n == (K - 1) * L<T> + 1) return lone_pass_of[K - 2](work, r, sums + 1 + j);
+#endif
+        pass_of[K - 1](work, j + n == P, n, r, sums + 1 + j);
+    };
     Even_sweeps<T, decltype(pass), Skew_blocks>(P, pass);
 }
 
