@@ -291,15 +291,17 @@ std::vector<Source_pass<T>> Sources() {
             {"Algorithm-4's rows", &Vector_path<T>::template Pass<portable::Row>}};
 }
 
-// P = 1, 7, 16, 17, 25, 32, 33, 65 and 200 end the groups of Algorithm-1 and the
+// P = 1, 7, 16, 17, 18, 25, 32, 33, 65 and 200 end the groups of Algorithm-1 and the
 // walks of Algorithm-2 and 4 (runs of two tiles of L neurons) in part tiles of
 // every width, or in whole ones; from 33 Algorithm-4's walks are skewed on
 // every level (33 the fewest neurons that float's take with AVX-512), their
-// walks ending on either chain of sums (P odd and even). The T-pattern is shuffled: the inputs take
-// the pixels in its order.
+// walks ending on either chain of sums (P odd and even). Algorithm-2's
+// wavefront's last block holds one neuron at P = 17, 25, 33 and 65 with
+// AVX-512 (a lone neuron beside the blocks), and two at 18. The T-pattern is
+// shuffled: the inputs take the pixels in its order.
 TYPED_TEST(Vector_path, W1AndTheSourcesPassesAreTheScalarOnes) {
     const auto sources = Sources<TypeParam>();
-    for (int P : {1, 7, 16, 17, 25, 32, 33, 65, 200}) {
+    for (int P : {1, 7, 16, 17, 18, 25, 32, 33, 65, 200}) {
         SCOPED_TRACE(P);
         std::vector<Image_record> images = {this->Random_image(), this->Random_image()};
         images[1].fill(255);  // every weight counts
