@@ -1566,15 +1566,19 @@ using Sum_tiles = V<T>[P_limit / L<T> + 1];
 
 // portable::Row: every row's weights from its seed, all P neurons in one walk
 // of each few rows, as the algorithm goes row by row (its sums are the
-// column's, bit for bit, but not its order of work). On the vector path it keeps the P sums, Walk_rows rows' weights and the
-// tiles being formed, Walk_vectors * Walk_tiles * L * L values of T (20 KB
-// with AVX-512): more than the scalar code's one weight
-// of each of its 8 rows, for the rows side by side.
-// The seeds of a walk's rows i0 .. i0 + Walk_rows - 1, their chains
-// interleaved as W1_seeds interleaves its own (see there why).
-// In double their angles come from W1_seeds' table (see there why).
+// column's, bit for bit, but not its order of work). On the vector path it
+// keeps the P sums, Walk_rows rows' weights and the tiles being formed,
+// Walk_vectors * Walk_tiles * L * L values of T (20 KB with AVX-512): more
+// than the scalar code's one weight of each of its 8 rows, for the rows side
+// by side.
+
+// (W1 filling's table of seed angles, below.)
 template <class T>
 struct Seed_angles;
+
+// The seeds of a walk's rows i0 .. i0 + Walk_rows - 1, their chains
+// interleaved as W1_seeds interleaves its own, and in double their angles
+// from W1_seeds' table (see there why, for both).
 template <class T>
 QUORBEL_SCHEDULED void Walk_seeds(int i0, T A, T B, V<T> (&w)[Walk_vectors]) {
     static_assert((Y_max / Walk_rows<T> + 1) * Walk_rows<T> <= Vector_column_rows, "the table holds the last walk's angles");

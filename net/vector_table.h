@@ -109,9 +109,9 @@ struct Vector_kernels {
     // Columns 1..P of W1 as doubles (w1 points at W1[0][1], rows P_limit
     // apart), row by row: column 1 is seeds[i], each next one a step of the
     // one before (seeds[0..784]). Columns beyond P are neither formed nor
-    // touched. With seeds nullptr the rows' seeds are formed from A and B
-    // without the sine's checks of NaNs and large angles: only for parameters
-    // that raise no fault (W1_faults_ruled_out).
+    // touched. With seeds nullptr the rows' seeds are formed from A and B (in
+    // double without the sine's checks of NaNs and large angles): only for
+    // parameters that raise no fault (W1_faults_ruled_out).
     void (*W1_rows)(const T* seeds, T r, T A, T B, int P, double* w1);
     // W1's columns 1..P as T (w1 points at W1[0][1], rows P_limit apart, each
     // a value of T) into Stored_test_data::w1, as Stored_test_image reads them.

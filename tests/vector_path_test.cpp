@@ -1265,10 +1265,10 @@ TYPED_TEST(Vector_path, W1FaultsAreRuledOutOnlyWithinTheirBounds) {
             EXPECT_EQ(this->W1_bits(), scalar);
         }
     }
-    // Angles out to row 815's (the last group's lanes) over B = +-1, finely
+    // Angles out to the padded seed column's last row's over B = +-1, finely
     // and around each multiple of pi / 2, where sin and cos reach 1.
     std::vector<T> angles;
-    const T far = T(815) / T(784) * T(3.14159265358979323846);
+    const T far = T(Vector_column_rows - 1) / T(784) * T(3.14159265358979323846);
     for (int n = -50000; n <= 50000; ++n) angles.push_back(far * T(n) / T(50000));
     for (int k = -2; k <= 2; ++k) {
         T x = T(k) * T(1.57079632679489661923);
